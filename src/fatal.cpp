@@ -1,0 +1,18 @@
+#include "fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace zelvora {
+
+void fatal(std::string_view message) {
+  std::string line = "zelvora: fatal: ";
+  line.append(message);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::exit(kFatalExitStatus);
+}
+
+}  // namespace zelvora
