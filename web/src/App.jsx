@@ -1,0 +1,135 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import AccountPanel from './AccountPanel.jsx';
+import AgentFrame from './AgentFrame.jsx';
+import SetupScreen from './SetupScreen.jsx';
+import SignInScreen from './SignInScreen.jsx';
+import { BOOT_COVER_DELAY_MS } from './config.js';
+import { accountStateMessage, agentOriginOf, limitsMessage, profileMessage } from './frameMessages.js';
+import { gatewayRequest, postJson } from './gateway.js';
+import { INITIAL_PANEL_POSITION } from './panelPosition.js';
+import { endSessionAtGateway, forgetStoredToken, readStoredToken, storeToken } from './session.js';
+import useAgentSession from './useAgentSession.js';
+import usePanelMessages from './usePanelMessages.js';
+
+const ACTIVATION_FAILED = 'Не удалось активировать free day';
+
+// The page's one stateful component: it holds the session and everything shown for it.
+export default function App() {
+  const [token, setToken] = useState(readStoredToken);
+  const [profile, setProfile] = useState(null);
+  const [limits, setLimits] = useState(null);
+  const [runtime, setRuntime] = useState(null);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [panelPosition, setPanelPosition] = useState(INITIAL_PANEL_POSITION);
+  const [freeDayError, setFreeDayError] = useState('');
+  const [frameReady, setFrameReady] = useState(false);
+  const frameRef = useRef(null);
+  // Lets answers to the user's own requests see whether the session they belong to still holds.
+  const tokenRef = useRef(token);
+  const agentAddress = runtime?.znt_url || '';
+
+  useEffect(() => {
+    tokenRef.current = token;
+  }, [token]);
+
+  const dropSession = useCallback(() => {
+    forgetStoredToken();
+    setToken('');
+  }, []);
+
+  useAgentSession(token, { setProfile, setLimits, setRuntime, dropSession });
+  usePanelMessages(frameRef, setPanelOpen, setPanelPosition);
+
+  // Posts only to the agent's own origin: whatever else a navigation puts into the frame
+  // must not learn the user's e-mail and limits.
+  const postToFrame = useCallback((message) => {
+    const frame = frameRef.current;
+    const origin = frame && agentOriginOf(frame.src, document.baseURI);
+    if (origin) frame.contentWindow?.postMessage(message, origin);
+  }, []);
+
+  const postAccount = () => {
+    postToFrame(profileMessage(profile));
+    postToFrame(limitsMessage(profile, limits));
+  };
+
+  useEffect(postAccount, [profile, limits, runtime]);
+
+  useEffect(() => {
+    postToFrame(accountStateMessage(panelOpen));
+  }, [panelOpen, postToFrame]);
+
+  useEffect(() => {
+    setFrameReady(false);
+  }, [agentAddress]);
+
+  useEffect(() => {
+    if (!panelOpen || !token) return undefined;
+    let current = true;
+    gatewayRequest('/me/limits', token).then(
+      (fresh) => current && setLimits(fresh),
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [panelOpen, token]);
+
+  function onFrameLoad() {
+    postAccount();
+    setTimeout(() => setFrameReady(true), BOOT_COVER_DELAY_MS);
+  }
+
+  function signIn(newToken) {
+    storeToken(newToken);
+    setToken(newToken);
+  }
+
+  async function signOut() {
+    await endSessionAtGateway(token);
+    forgetStoredToken();
+    setToken('');
+    setProfile(null);
+    setLimits(null);
+  }
+
+  async function activateFreeDay() {
+    const stillSignedIn = () => tokenRef.current === token;
+    setFreeDayError('');
+    try {
+      const answer = await postJson('/me/free-day', token);
+      if (!stillSignedIn()) return;
+      setLimits((held) => held && { ...held, free_day: answer.free_day });
+      const fresh = await gatewayRequest('/me/limits', token);
+      if (stillSignedIn()) setLimits(fresh);
+    } catch (failure) {
+      if (stillSignedIn()) setFreeDayError(failure?.message || ACTIVATION_FAILED);
+    }
+  }
+
+  if (!token) return <SignInScreen onSignedIn={signIn} />;
+
+  return (
+    <div className="app">
+      {panelOpen && (
+        <AccountPanel
+          position={panelPosition}
+          token={token}
+          profile={profile}
+          limits={limits}
+          freeDayError={freeDayError}
+          onClose={() => setPanelOpen(false)}
+          onActivateFreeDay={activateFreeDay}
+          onSignOut={signOut}
+        />
+      )}
+      <main className="content">
+        {agentAddress ? (
+          <AgentFrame address={agentAddress} frameRef={frameRef} ready={frameReady} onLoad={onFrameLoad} />
+        ) : (
+          <SetupScreen email={profile?.email} onSignOut={signOut} />
+        )}
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,22 @@
+import { formatDate } from './formatDate.js';
+
+function stateText(freeDay) {
+  if (freeDay.active) return `активен до ${formatDate(freeDay.expires_at)}`;
+  if (freeDay.available) return 'раз в 7 дней снимает 5-часовое окно';
+  return `доступен ${formatDate(freeDay.next_available_at)}`;
+}
+
+// The button follows the gateway's answer only; pressing it sets no state of its own.
+export default function FreeDayBlock({ freeDay, onActivate }) {
+  return (
+    <div className="free-day">
+      <div>
+        <strong>Free day</strong>
+        <p>{stateText(freeDay)}</p>
+      </div>
+      <button type="button" className="lp-btn" disabled={freeDay.available !== true} onClick={onActivate}>
+        {freeDay.active ? 'Активен' : 'Включить'}
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,68 @@
+import { useState } from 'react';
+import BrandMark from './BrandMark.jsx';
+import { DEMO_EMAIL, DEMO_PASSWORD } from './config.js';
+import { postJson } from './gateway.js';
+
+const SIGN_IN_FAILED = 'Ошибка входа';
+const SUBMIT_TEXT = { login: 'Войти', register: 'Создать аккаунт' };
+
+export default function SignInScreen({ onSignedIn }) {
+  const [mode, setMode] = useState('login');
+  const [email, setEmail] = useState(DEMO_EMAIL);
+  const [password, setPassword] = useState(DEMO_PASSWORD);
+  const [error, setError] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  async function submit(event) {
+    event.preventDefault();
+    setBusy(true);
+    setError('');
+    try {
+      const answer = await postJson(`/auth/${mode}`, '', { email, password });
+      // A success without a token would leave the page signed in with a session that fails.
+      if (typeof answer.token === 'string' && answer.token) onSignedIn(answer.token);
+      else setError(SIGN_IN_FAILED);
+    } catch (failure) {
+      setError(failure?.message || SIGN_IN_FAILED);
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  const tab = (name, text) => (
+    <button type="button" className={mode === name ? 'tab active' : 'tab'} onClick={() => setMode(name)}>
+      {text}
+    </button>
+  );
+
+  return (
+    <div className="login-page">
+      <div className="login-card">
+        <BrandMark />
+        <p className="login-sub">аккаунт, лимиты и агент в одном окне</p>
+        <div className="tabs">
+          {tab('login', 'Вход')}
+          {tab('register', 'Регистрация')}
+        </div>
+        <form onSubmit={submit}>
+          <label>Email</label>
+          <input type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} />
+          <label>Пароль</label>
+          <input
+            type="password"
+            autoComplete={mode === 'login' ? 'current-password' : 'new-password'}
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+          {error && <div className="error">{error}</div>}
+          <button className="primary" type="submit" disabled={busy}>
+            {busy ? 'Подождите…' : SUBMIT_TEXT[mode]}
+          </button>
+        </form>
+        <p className="hint">
+          Локальный демо-аккаунт: {DEMO_EMAIL} / {DEMO_PASSWORD}
+        </p>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,46 @@
+import { useEffect } from 'react';
+import { messageTypeOf } from './frameMessages.js';
+import { panelPositionFor } from './panelPosition.js';
+
+// Opens, moves and closes the account panel on the frame's requests. Only the agent frame
+// and this page itself (the hot key of the injected script) may drive the panel; any other
+// window that can post here is ignored.
+export default function usePanelMessages(frameRef, setPanelOpen, setPanelPosition) {
+  useEffect(() => {
+    function onMessage(event) {
+      const fromFrame = frameRef.current && event.source === frameRef.current.contentWindow;
+      if (!fromFrame && event.source !== window) return;
+      const data = event.data;
+      switch (messageTypeOf(data)) {
+        case 'zelvora-account':
+          setPanelOpen(true);
+          break;
+        case 'zelvora-account-toggle': {
+          const position = panelPositionFor(data.rect, window.innerHeight);
+          if (position) setPanelPosition(position);
+          setPanelOpen((open) => !open);
+          break;
+        }
+        case 'zelvora-dismiss':
+          setPanelOpen(false);
+          break;
+        default:
+      }
+    }
+    function onKeyDown(event) {
+      if (event.key === 'Escape') setPanelOpen(false);
+    }
+    function onResize() {
+      setPanelOpen(false);
+    }
+
+    window.addEventListener('message', onMessage);
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('resize', onResize);
+    return () => {
+      window.removeEventListener('message', onMessage);
+      window.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('resize', onResize);
+    };
+  }, [frameRef, setPanelOpen, setPanelPosition]);
+}
