@@ -1,0 +1,133 @@
+#include "single_instance_service.h"
+
+#include <thread>
+
+#include "single_instance_names.h"
+
+namespace zelvora {
+
+namespace {
+
+constexpr const char* kIntrospectionXml =
+    "<node>"
+    "  <interface name='org.SingleInstance.DBus'>"
+    "    <method name='ExecuteCallback'>"
+    "      <arg name='argv' type='as' direction='in'/>"
+    "      <arg name='cwd' type='s' direction='in'/>"
+    "    </method>"
+    "  </interface>"
+    "</node>";
+
+struct NodeInfoDeleter {
+  void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
+};
+
+HandoffRequest decode_request(GVariant* parameters) {
+  HandoffRequest request;
+  GVariantIter* argv_iter = nullptr;
+  const gchar* cwd = nullptr;
+  g_variant_get(parameters, "(as&s)", &argv_iter, &cwd);
+  const gchar* arg = nullptr;
+  while (g_variant_iter_loop(argv_iter, "&s", &arg))
+    request.argv.emplace_back(arg);
+  g_variant_iter_free(argv_iter);
+  request.cwd = cwd;
+  return request;
+}
+
+void handle_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method_name, GVariant* parameters,
+                        GDBusMethodInvocation* invocation, gpointer user_data) {
+  if (g_strcmp0(method_name, kSingleInstanceMethod) != 0) {
+    g_dbus_method_invocation_return_dbus_error(invocation,
+                                               "org.freedesktop.DBus.Error.UnknownMethod",
+                                               "No such method on the single-instance object");
+    return;
+  }
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ass)"))) {
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.InvalidArgs",
+                                               "Expected an array of strings and a string");
+    return;
+  }
+  const auto& callback = *static_cast<const HandoffCallback*>(user_data);
+  if (callback)
+    callback(decode_request(parameters));
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+}
+
+constexpr GDBusInterfaceVTable kVTable = {handle_method_call, nullptr, nullptr, {}};
+
+}  // namespace
+
+// A main context of the service's own and the thread that runs it.
+struct SingleInstanceService::Dispatcher {
+  Dispatcher() : context(g_main_context_new()), loop(g_main_loop_new(context, FALSE)) {}
+
+  void run() {
+    thread = std::thread([this] {
+      g_main_context_push_thread_default(context);
+      g_main_loop_run(loop);
+      g_main_context_pop_thread_default(context);
+    });
+  }
+
+  ~Dispatcher() {
+    if (thread.joinable()) {
+      // A quit sent before the loop runs would be lost; an invoked source is not.
+      g_main_context_invoke(
+          context,
+          [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+          },
+          loop);
+      thread.join();
+    }
+    g_main_loop_unref(loop);
+    g_main_context_unref(context);
+  }
+
+  GMainContext* context;
+  GMainLoop* loop;
+  std::thread thread;
+};
+
+SingleInstanceService::SingleInstanceService(GRef<GDBusConnection> connection,
+                                             HandoffCallback callback)
+    : connection_(std::move(connection)),
+      callback_(std::move(callback)),
+      dispatcher_(std::make_unique<Dispatcher>()) {}
+
+std::variant<std::unique_ptr<SingleInstanceService>, SingleInstanceService::Failure>
+SingleInstanceService::start(GRef<GDBusConnection> connection, const std::string& object_path,
+                             HandoffCallback callback) {
+  GErrorSlot error;
+  std::unique_ptr<GDBusNodeInfo, NodeInfoDeleter> node(
+      g_dbus_node_info_new_for_xml(kIntrospectionXml, error.out()));
+  if (!node)
+    return Failure{error.message()};
+
+  std::unique_ptr<SingleInstanceService> service(
+      new SingleInstanceService(std::move(connection), std::move(callback)));
+  // Calls are dispatched to the thread-default context current at registration.
+  g_main_context_push_thread_default(service->dispatcher_->context);
+  service->registration_id_ = g_dbus_connection_register_object(
+      service->connection_.get(), object_path.c_str(), node->interfaces[0], &kVTable,
+      &service->callback_, nullptr, error.out());
+  g_main_context_pop_thread_default(service->dispatcher_->context);
+  if (service->registration_id_ == 0)
+    return Failure{error.message()};
+
+  service->dispatcher_->run();
+  return service;
+}
+
+SingleInstanceService::~SingleInstanceService() {
+  if (registration_id_ != 0) {
+    g_dbus_connection_unregister_object(connection_.get(), registration_id_);
+  }
+  // Joining the thread before callback_ goes means no call still uses it.
+  dispatcher_.reset();
+}
+
+}  // namespace zelvora
