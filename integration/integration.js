@@ -1,3 +1,497 @@
+/*
+ * Zelvora frame integration script.
+ *
+ * The desktop shell runs this file at the start of every document of its window: the shell page
+ * and every frame inside it. On the ZNT agent page (port 3080) it replaces the agent's logo and
+ * name with Zelvora's, renames a "deepseek" title, hides the agent's own sign-in button and
+ * preview labels, points the page icon at the gateway's logo and keeps an account row with a
+ * usage ring in the sidebar footer. In every document it listens for the shell page's messages,
+ * tells the shell page about presses outside the row (inside frames), offers two hot keys and,
+ * on the agent page, works around WebKitGTK leaving a black area after the sidebar animation.
+ *
+ * Everything lives in one private scope per document: nothing is put on window, so the page's
+ * own code can neither call in nor see the state. Every patch selects only what is not patched
+ * yet, so a pass that finds everything in place changes no child list and the page comes to rest.
+ */
 'use strict';
 (function () {
+  const NAME = 'Zelvora';
+  const FONT = "Inter, 'Segoe UI', system-ui, -apple-system, sans-serif";
+  const ACCOUNT = 'data-zelvora-account';
+  const LOGO = 'http://127.0.0.1:4000/static/logo.png';
+  const MARKER = 'data-zelvora';
+  const ROW_LABEL = 'Аккаунт и лимиты';
+  const ROW_STYLE_ID = 'zelvora-account-style';
+  const FLAT_STYLE_ID = 'zelvora-flat';
+  const PASS_DELAY_MS = 80;
+  const COMPACT_BELOW_PX = 80;
+  const RING_CIRCUMFERENCE = 2 * Math.PI * 6;
+  const FLAT_KEYS = ['B', 'b', 'и', 'И'];
+  const PANEL_KEYS = ['L', 'l', 'л', 'Л'];
+  const PREVIEW_TEXTS = ['Предварительный просмотр', 'Preview'];
+
+  /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
+  const BRAND_SLOTS = [
+    ['sidebar.brand.mark', mark, 24],
+    ['sidebar.brand.name', name, undefined],
+    ['conversation.hero.brand.mark', mark, 44],
+  ];
+
+  const ROW_RULES = [
+    ['[data-zelvora-account]', 'display:flex;align-items:center;gap:7px;width:100%;min-height:32px;padding:6px 9px;border:0;border-radius:12px;background:transparent;color:inherit;font-family:inherit;font-size:14px;font-weight:400;line-height:1.2;cursor:pointer;text-align:left;-webkit-appearance:none;appearance:none'],
+    ['[data-zelvora-account]:hover', 'background:rgba(127,127,127,.14)'],
+    ['[data-zelvora-account][data-open="1"]', 'background:rgba(127,127,127,.18)'],
+    ['[data-zelvora-account] .zel-avatar', 'position:relative;width:18px;height:18px;flex:none;display:inline-flex;align-items:center;justify-content:center;border-radius:50%;background:rgba(127,127,127,.2);box-shadow:inset 0 0 0 1px rgba(127,127,127,.28);font-size:9px;font-weight:700;letter-spacing:.02em;text-transform:uppercase'],
+    ['[data-zelvora-account] .zel-email', 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap;opacity:.92'],
+    ['[data-zelvora-account] .zel-usage', 'flex:none;display:inline-flex;align-items:center;gap:5px;font-size:12px;font-variant-numeric:tabular-nums;opacity:.72'],
+    ['[data-zelvora-account] .zel-dot', 'display:none;position:absolute;right:-1px;bottom:-1px;width:7px;height:7px;border-radius:50%;box-shadow:0 0 0 2px rgba(21,21,23,.9)'],
+    ['[data-zelvora-account][data-compact="1"]', 'width:36px;min-width:36px;height:36px;min-height:36px;padding:0;gap:0;justify-content:center;border-radius:10px'],
+    ['[data-zelvora-account][data-compact="1"] .zel-email,[data-zelvora-account][data-compact="1"] .zel-usage', 'display:none'],
+    ['[data-zelvora-account][data-compact="1"] .zel-avatar', 'width:22px;height:22px;font-size:10px'],
+    ['[data-zelvora-account][data-compact="1"] .zel-dot', 'display:block'],
+  ];
+
+  /** Pending scheduler timeout, 0 when none. */
+  let timer = 0;
+  /** True once the layout watcher is installed. */
+  let layoutWatch = false;
+  /** Rounded width of the sidebar column as the layout watcher last saw it. */
+  let last = 0;
+  /** Account row state, written only by the message listener. */
+  let email = '';
+  /** @type {unknown[]} */
+  let windows = [];
+  let open = false;
+
+  // The agent's own marks must never show, not even for the first paint before the first pass.
+  attachStyle(createStyle(
+    '',
+    BRAND_SLOTS.map(([slot]) => `[data-slot="${slot}"]`).join(',') + '{visibility:hidden!important}',
+  ));
+
+  window.addEventListener('message', onMessage);
+  if (window.top !== window) document.addEventListener('pointerdown', onOutsidePress, true);
+  document.addEventListener('keydown', onHotKey);
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', start, { once: true });
+  } else {
+    start();
+  }
+
+  // ---- Start-up and scheduling ----
+
+  function start() {
+    try {
+      apply();
+    } finally {
+      // The observer must exist even if the first pass met something unexpected.
+      if (document.body) {
+        new MutationObserver(schedule).observe(document.body, { childList: true, subtree: true });
+      }
+    }
+  }
+
+  /** Asks for a pass within 80 ms; requests made meanwhile are absorbed, not postponed. */
+  function schedule() {
+    if (timer) return;
+    timer = setTimeout(() => {
+      timer = 0;
+      apply();
+    }, PASS_DELAY_MS);
+  }
+
+  function onAgentPage() {
+    return location.port === '3080' || /:3080(\/|$)/.test(location.href);
+  }
+
+  /** One patch pass. */
+  function apply() {
+    if (!document.body) return;
+    if (!onAgentPage()) return;
+    if (/deepseek/i.test(document.title)) document.title = NAME;
+    for (const [slot, html, size] of BRAND_SLOTS) swap(slot, html, size);
+    hideLoginButton();
+    ensureRow();
+    if (!layoutWatch) layoutWatch = watchLayout();
+    hidePreview();
+    setIcon();
+  }
+
+  // ---- Rebranding ----
+
+  /**
+   * Hides every element of a brand slot and puts a holder with our mark right after it, unless
+   * the element right after it is one of our holders already.
+   * @param {string} slot
+   * @param {(size?: number) => string} html
+   * @param {number} [size]
+   */
+  function swap(slot, html, size) {
+    for (const element of document.querySelectorAll(`[data-slot="${slot}"]`)) {
+      hide(element);
+      const next = element.nextElementSibling;
+      if (next && next.getAttribute(MARKER) === '1') continue;
+      const parent = element.parentNode;
+      if (!parent) continue;
+      const holder = document.createElement('span');
+      holder.setAttribute(MARKER, '1');
+      holder.style.display = 'inline-flex';
+      holder.style.alignItems = 'center';
+      holder.innerHTML = html(size);
+      parent.insertBefore(holder, element.nextSibling);
+    }
+  }
+
+  /**
+   * Logo mark markup; the size is rounded and kept between 18 and 64 px, 24 when missing.
+   * @param {number} [size]
+   */
+  function mark(size) {
+    const edge = Math.min(64, Math.max(18, Math.round(size || 24)));
+    return `<img ${MARKER}="1" src="${LOGO}" alt="" ` +
+      `style="width:${edge}px;height:${edge}px;object-fit:contain;display:block">`;
+  }
+
+  /** Two-colour name mark markup. */
+  function name() {
+    return `<span ${MARKER}="1" style="font:800 20px/1.2 ${FONT};letter-spacing:.01em;white-space:nowrap">` +
+      '<span style="color:#d4af37">Zel</span><span style="color:#38bdf8">vora</span></span>';
+  }
+
+  /** Hides the first visible "Войти" button in the lower left part of the viewport. */
+  function hideLoginButton() {
+    for (const button of document.getElementsByTagName('button')) {
+      if ((button.textContent || '').trim() !== 'Войти') continue;
+      const rect = button.getBoundingClientRect();
+      if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
+        hide(button);
+        return;
+      }
+    }
+  }
+
+  /** Hides the agent's low preview labels, and any span or div that wraps nothing else. */
+  function hidePreview() {
+    for (const element of document.querySelectorAll('span,div')) {
+      if (!PREVIEW_TEXTS.includes((element.textContent || '').trim())) continue;
+      const rect = element.getBoundingClientRect();
+      if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
+    }
+  }
+
+  function setIcon() {
+    const head = document.head;
+    if (!head) return;
+    /** @type {HTMLLinkElement | null} */
+    let link = document.querySelector('link[rel="icon"]');
+    if (!link) {
+      link = document.createElement('link');
+      link.rel = 'icon';
+      head.appendChild(link);
+    }
+    if (link.href !== LOGO) link.href = LOGO;
+  }
+
+  // ---- Account row ----
+
+  function sidebarColumn() {
+    const sidebar = document.querySelector('[data-slot="sidebar"]');
+    return sidebar ? sidebar.parentElement : null;
+  }
+
+  /** Compact mode: the agent has collapsed its sidebar column. */
+  function collapsed() {
+    const column = sidebarColumn();
+    return !!column && column.getBoundingClientRect().width < COMPACT_BELOW_PX;
+  }
+
+  /** Usage windows that are records at all; anything else in the list is skipped. */
+  function windowRecords() {
+    return /** @type {Array<{id?: unknown, left_pct?: unknown}>} */ (
+      windows.filter((entry) => typeof entry === 'object' && entry !== null));
+  }
+
+  /** @param {{left_pct?: unknown}} record */
+  function percentOf(record) {
+    return Number(record.left_pct);
+  }
+
+  /** The lowest finite share left over all windows, or undefined. */
+  function lowestPercent() {
+    const values = windowRecords().map(percentOf).filter(Number.isFinite);
+    return values.length ? Math.min(...values) : undefined;
+  }
+
+  /** @param {number} percent */
+  function tone(percent) {
+    if (percent <= 15) return '#cc7f7f';
+    if (percent <= 40) return '#c39a63';
+    return '#6f93c8';
+  }
+
+  /**
+   * Usage ring markup; the arc covers the percent, clamped to 0..100, starting at the top.
+   * @param {number} percent
+   */
+  function ringSvg(percent) {
+    const value = Math.min(100, Math.max(0, percent));
+    const offset = RING_CIRCUMFERENCE * (1 - value / 100);
+    const circle = 'cx="8" cy="8" r="6" fill="none" stroke-width="2"';
+    return '<svg viewBox="0 0 16 16" width="16" height="16" style="display:block;transform:rotate(-90deg)">' +
+      `<circle ${circle} stroke="currentColor" stroke-opacity=".22"></circle>` +
+      `<circle ${circle} stroke="${tone(value)}" stroke-linecap="round" ` +
+      `stroke-dasharray="${RING_CIRCUMFERENCE.toFixed(2)}" stroke-dashoffset="${offset.toFixed(2)}"></circle>` +
+      '</svg>';
+  }
+
+  /** @param {unknown} id */
+  function windowLabel(id) {
+    if (id === '5h') return '5 часов';
+    if (id === '7d') return 'неделя';
+    return String(id);
+  }
+
+  function usageTooltip() {
+    // Entries without a numeric share have nothing to show, so they are left out.
+    const parts = windowRecords()
+      .filter((record) => Number.isFinite(percentOf(record)))
+      .map((record) => `${windowLabel(record.id)}: ${Math.round(percentOf(record))}%`);
+    return parts.length ? 'Осталось — ' + parts.join(' · ') : ROW_LABEL;
+  }
+
+  function styleRowOnce() {
+    if (document.getElementById(ROW_STYLE_ID)) return;
+    attachStyle(createStyle(ROW_STYLE_ID, ROW_RULES.map(([selector, rules]) => `${selector}{${rules}}`).join('')));
+  }
+
+  /** Creates, places and renders the account row in the sidebar footer. */
+  function ensureRow() {
+    const action = document.querySelector('[data-slot="sidebar.footer.action"]');
+    const container = action ? action.parentElement : null;
+    const compact = collapsed();
+    const host = container && (compact ? container.parentElement : container);
+    if (!container || !host) return;
+    styleRowOnce();
+
+    // The row lives in one place only: drop a row left under the host of the other mode.
+    for (const stale of document.querySelectorAll(`[${ACCOUNT}]`)) {
+      if (stale.parentElement !== host) stale.remove();
+    }
+    let row = host.querySelector(`[${ACCOUNT}]`);
+    if (!row) {
+      row = document.createElement('button');
+      row.setAttribute('type', 'button');
+      row.setAttribute(ACCOUNT, '1');
+      row.setAttribute('aria-label', ROW_LABEL);
+      row.addEventListener('click', onToggle);
+      // The agent closes its own menus on presses that bubble up; a press on the row is ours.
+      row.addEventListener('pointerdown', (event) => event.stopPropagation());
+    }
+    if (row.parentElement !== host) {
+      const after = compact && container.parentElement === host ? container.nextElementSibling : null;
+      if (after) host.insertBefore(row, after);
+      else host.appendChild(row);
+    }
+
+    const lowest = lowestPercent();
+    const signature = [
+      email,
+      lowest === undefined ? '-' : Math.round(lowest),
+      open ? '1' : '0',
+      compact ? '1' : '0',
+    ].join('|');
+    // Rewriting the row's children would wake the body observer again: only do it on change.
+    if (row.getAttribute('data-sig') === signature) return;
+    row.setAttribute('data-sig', signature);
+    row.setAttribute('data-open', open ? '1' : '0');
+    row.setAttribute('data-compact', compact ? '1' : '0');
+    row.setAttribute('title', usageTooltip());
+    row.replaceChildren(...rowContent(lowest));
+  }
+
+  /** @param {number | undefined} lowest */
+  function rowContent(lowest) {
+    const trimmed = email.trim();
+    const first = trimmed.codePointAt(0);
+    const avatar = span('zel-avatar', first === undefined ? '?' : String.fromCodePoint(first));
+    if (lowest !== undefined) {
+      const dot = span('zel-dot', '');
+      dot.setAttribute('style', `background:${tone(lowest)}`);
+      avatar.appendChild(dot);
+    }
+    const content = [avatar, span('zel-email', email || 'Аккаунт')];
+    if (lowest !== undefined) {
+      const usage = span('zel-usage', '');
+      usage.innerHTML = ringSvg(lowest);
+      usage.appendChild(document.createTextNode(`${Math.round(lowest)}%`));
+      content.push(usage);
+    }
+    return content;
+  }
+
+  /**
+   * A span with a class whose text goes in as text, never as markup.
+   * @param {string} className
+   * @param {string} text
+   */
+  function span(className, text) {
+    const element = document.createElement('span');
+    element.className = className;
+    element.textContent = text;
+    return element;
+  }
+
+  /**
+   * The row never changes its own state: the shell page opens or closes its panel by the
+   * rectangle and answers with its new state.
+   * @param {Event} event
+   */
+  function onToggle(event) {
+    event.preventDefault();
+    const row = /** @type {Element} */ (event.currentTarget);
+    postToggle(row.getBoundingClientRect());
+  }
+
+  /** @param {DOMRect | null} rect */
+  function postToggle(rect) {
+    window.parent.postMessage({
+      type: 'zelvora-account-toggle',
+      rect: rect && { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+    }, '*');
+  }
+
+  // ---- Messages, presses and keys ----
+
+  /** @param {MessageEvent} event */
+  function onMessage(event) {
+    // Only the shell page (our parent, or this window at the top) may change the row's data;
+    // any frame nested inside the agent page could otherwise rewrite it.
+    if (event.source !== window.parent) return;
+    const data = event.data;
+    if (typeof data !== 'object' || data === null) return;
+    switch (data.type) {
+      case 'zelvora-profile':
+        email = data.email ? String(data.email) : '';
+        break;
+      case 'zelvora-limits':
+        windows = Array.isArray(data.windows) ? data.windows : [];
+        if (data.email) email = String(data.email);
+        break;
+      case 'zelvora-account-state':
+        open = Boolean(data.open);
+        break;
+      default:
+        return;
+    }
+    schedule();
+  }
+
+  /**
+   * Inside a frame, any press outside the account row asks the shell page to close its panel.
+   * @param {Event} event
+   */
+  function onOutsidePress(event) {
+    const target = event.target;
+    if (target instanceof Element && target.closest(`[${ACCOUNT}]`)) return;
+    window.parent.postMessage({ type: 'zelvora-dismiss' }, '*');
+  }
+
+  /** @param {KeyboardEvent} event */
+  function onHotKey(event) {
+    if (!event.ctrlKey || !event.shiftKey) return;
+    if (FLAT_KEYS.includes(event.key)) {
+      event.preventDefault();
+      toggleFlat();
+    } else if (PANEL_KEYS.includes(event.key)) {
+      // Works without a rendered row too: the shell page then toggles without moving the panel.
+      event.preventDefault();
+      const row = document.querySelector(`[${ACCOUNT}]`);
+      postToggle(row ? row.getBoundingClientRect() : null);
+    }
+  }
+
+  /** Turns blur layers off and on again: a diagnostic for WebKit's black areas. */
+  function toggleFlat() {
+    const existing = document.getElementById(FLAT_STYLE_ID);
+    if (existing) {
+      existing.remove();
+      return;
+    }
+    attachStyle(createStyle(
+      FLAT_STYLE_ID,
+      '*,*::before,*::after{-webkit-backdrop-filter:none!important;backdrop-filter:none!important}',
+    ));
+  }
+
+  // ---- Repaint work-around ----
+
+  /** Rebuilds the document's composited layer, which WebKitGTK leaves black after animations. */
+  function repaint() {
+    const root = document.documentElement;
+    if (!root) return;
+    root.style.transform = 'translateZ(0)';
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      root.style.transform = '';
+    }));
+  }
+
+  /** Installs the repaint triggers; false while the agent page has no sidebar yet. */
+  function watchLayout() {
+    const column = sidebarColumn();
+    if (!column) return false;
+    const width = () => Math.round(column.getBoundingClientRect().width);
+    last = width();
+    new MutationObserver(() => {
+      const now = width();
+      if (now === last) return;
+      last = now;
+      setTimeout(repaint, 340);
+    }).observe(column, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
+    window.addEventListener('resize', () => setTimeout(repaint, 140));
+    document.addEventListener('visibilitychange', () => {
+      if (!document.hidden) setTimeout(repaint, 60);
+    });
+    return true;
+  }
+
+  // ---- Small helpers ----
+
+  /** @param {HTMLElement} element */
+  function hide(element) {
+    // Writing an equal value would still be a style change for the layout watcher to measure.
+    if (element.style.display !== 'none') element.style.display = 'none';
+  }
+
+  /**
+   * @param {string} id
+   * @param {string} text
+   */
+  function createStyle(id, text) {
+    const style = document.createElement('style');
+    if (id) style.id = id;
+    style.textContent = text;
+    return style;
+  }
+
+  /**
+   * Appends a style element to the head, or to the root element before the head exists. Some
+   * engines start the script before even the root element exists: the style then goes in as
+   * soon as the parser has made one.
+   * @param {HTMLStyleElement} style
+   */
+  function attachStyle(style) {
+    const parent = document.head || document.documentElement;
+    if (parent) {
+      parent.appendChild(style);
+      return;
+    }
+    const waitForRoot = new MutationObserver(() => {
+      const root = document.head || document.documentElement;
+      if (!root) return;
+      waitForRoot.disconnect();
+      root.appendChild(style);
+    });
+    waitForRoot.observe(document, { childList: true, subtree: true });
+  }
 })();

@@ -1,0 +1,227 @@
+// The integration script's rebranding pass on fixture pages in real Chromium.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { startFixtures, startBrowser, html, nextPass, tick, LOGO, SCRIPT_PATH } from './fixtures/integration/harness.mjs';
+
+let fixtures;
+let chromium;
+let context;
+
+before(async () => {
+  fixtures = await startFixtures();
+  chromium = await startBrowser();
+  context = await chromium.newContext();
+});
+
+after(async () => {
+  await chromium?.close();
+  await fixtures?.close();
+});
+
+async function open(url) {
+  const page = await context.newPage();
+  await page.goto(url);
+  return page;
+}
+
+// Everything the pass would change, in one page: a title, a brand slot (holder and name mark
+// both carry the marker), the sign-in button in the lower left, a preview label, no icon link.
+const GATE_PAGE = html(
+  '<span data-slot="sidebar.brand.name">DeepSeek</span>' +
+  '<button id="login" style="position:absolute;left:100px;top:500px">Войти</button>' +
+  '<div id="preview" style="height:20px">Preview</div>',
+  '<title>DeepSeek</title>',
+);
+
+function patchedParts(page) {
+  return page.evaluate(() => ({
+    title: document.title,
+    holders: document.querySelectorAll('[data-zelvora]').length,
+    login: document.getElementById('login').style.display,
+    preview: document.getElementById('preview').style.display,
+    icon: document.querySelector('link[rel="icon"]')?.href ?? null,
+  }));
+}
+
+test('the port gate opens on port 3080 and on ":3080" before "/" or the end only', async () => {
+  const cases = [
+    { origin: 'other', path: '/app/', open: false },
+    { origin: 'other', path: '/x/:30801', open: false },
+    { origin: 'agent', path: '/plain', open: true },
+    { origin: 'other', path: '/x/:3080/y', open: true },
+    { origin: 'other', path: '/x?from=:3080', open: true },
+  ];
+  for (const { origin, path, open: opens } of cases) {
+    fixtures.page(path.replace(/\?.*/, ''), GATE_PAGE);
+    const page = await open(fixtures[origin] + path);
+    const expected = opens
+      ? { title: 'Zelvora', holders: 2, login: 'none', preview: 'none', icon: LOGO }
+      : { title: 'DeepSeek', holders: 0, login: '', preview: '', icon: null };
+    assert.deepEqual(await patchedParts(page), expected, `${origin} ${path}`);
+    await page.close();
+  }
+});
+
+test('the title rule renames any title that contains "deepseek" in any case', async () => {
+  const cases = [
+    ['DeepSeek Chat', 'Zelvora'],
+    ['DEEPSEEK', 'Zelvora'],
+    ['chat.deepseeker', 'Zelvora'],
+    ['Deep Seek', 'Deep Seek'],
+    ['', ''],
+  ];
+  for (const [title, expected] of cases) {
+    fixtures.page('/title', html('<p>x</p>', `<title>${title}</title>`));
+    const page = await open(fixtures.agent + '/title');
+    assert.equal(await page.title(), expected, title);
+    await page.close();
+  }
+});
+
+test('brand slots are hidden and each element gets one holder with our mark', async () => {
+  const page = await open(fixtures.agent + '/agent.html');
+  await tick(page); // a second pass must add nothing
+  const slots = await page.evaluate(() => [...document.querySelectorAll('[data-slot*="brand"]')].map((slot) => {
+    const holder = slot.nextElementSibling;
+    const img = holder.querySelector('img');
+    return {
+      slot: slot.dataset.slot,
+      display: slot.style.display,
+      holder: holder.tagName + holder.getAttribute('data-zelvora') + holder.style.display + holder.style.alignItems,
+      mark: img && img.getAttribute('data-zelvora') + img.getAttribute('src') + '|' + img.getAttribute('alt') + '|' + img.getAttribute('style'),
+      name: img ? null : [...holder.firstElementChild.children].map((span) => span.textContent + span.getAttribute('style')),
+      early: getComputedStyle(slot).visibility,
+    };
+  }));
+  const holder = 'SPAN1inline-flexcenter';
+  const mark = (size) => `1${LOGO}||width:${size}px;height:${size}px;object-fit:contain;display:block`;
+  assert.deepEqual(slots, [
+    { slot: 'sidebar.brand.mark', display: 'none', holder, mark: mark(24), name: null, early: 'hidden' },
+    { slot: 'sidebar.brand.name', display: 'none', holder, mark: null, name: ['Zelcolor:#d4af37', 'voracolor:#38bdf8'], early: 'hidden' },
+    { slot: 'conversation.hero.brand.mark', display: 'none', holder, mark: mark(44), name: null, early: 'hidden' },
+  ]);
+  assert.equal(await page.locator('[data-zelvora="1"]').count(), 3 + 2 + 1, 'three holders, two logo marks, one name mark');
+  assert.equal(
+    await page.evaluate(() => document.querySelector('[data-slot="sidebar.brand.name"] + span > span').getAttribute('style')),
+    "font:800 20px/1.2 Inter, 'Segoe UI', system-ui, -apple-system, sans-serif;letter-spacing:.01em;white-space:nowrap",
+  );
+  await page.close();
+});
+
+test('two elements of one slot get a holder each; a foreign element between slot and holder gets a new one', async () => {
+  fixtures.page('/twice', html(
+    '<div><i data-slot="sidebar.brand.mark">a</i> text <i data-slot="sidebar.brand.mark">b</i></div>',
+    '<title>x</title><script src="/counter.js"></script>',
+  ));
+  const page = await open(fixtures.agent + '/twice');
+  const layout = () => page.evaluate(() => [...document.querySelector('div').childNodes]
+    .map((node) => node.nodeType === 3 ? 'text' : node.dataset.slot ? 'slot' : node.dataset.zelvora ? 'holder' : node.tagName));
+  assert.deepEqual(await layout(), ['slot', 'holder', 'text', 'slot', 'holder']);
+  await tick(page);
+  assert.deepEqual(await layout(), ['slot', 'holder', 'text', 'slot', 'holder']);
+  await nextPass(page, () => document.querySelector('i').after(document.createElement('b')));
+  assert.deepEqual(await layout(), ['slot', 'holder', 'B', 'holder', 'text', 'slot', 'holder']);
+  await page.close();
+});
+
+test('the logo mark rounds its size and keeps it between 18 and 64 px, 24 when absent', async () => {
+  // The pass only ever asks for 24 and 44, so the sizing rule is checked on the routine itself.
+  const source = await readFile(SCRIPT_PATH, 'utf8');
+  const body = source.match(/\n {2}function mark\(size\) \{[\s\S]*?\n {2}\}\n/)[0];
+  const mark = new Function('LOGO', 'MARKER', `${body}; return mark;`)(LOGO, 'data-zelvora');
+  for (const [size, edge] of [[10, 18], [100, 64], [undefined, 24], [0, 24], [44.5, 45], [44, 44]]) {
+    assert.match(mark(size), new RegExp(`width:${edge}px;height:${edge}px;`), String(size));
+  }
+});
+
+test('the sign-in button is hidden only low on the left, and only the first one per pass', async () => {
+  const button = (id, left, top) =>
+    `<button id="${id}" style="position:absolute;left:${left}px;top:${top}px;margin:0">  Войти </button>`;
+  const cases = [
+    { buttons: [['a', 100, 500]], hidden: ['a'] },
+    { buttons: [['a', 100, 400]], hidden: [] },
+    { buttons: [['a', 320, 500]], hidden: [] },
+    { buttons: [['a', 100, 400], ['b', 100, 500], ['c', 200, 600]], hidden: ['b'] },
+  ];
+  for (const { buttons, hidden } of cases) {
+    fixtures.page('/login', html(buttons.map(([id, left, top]) => button(id, left, top)).join('')));
+    const page = await open(fixtures.agent + '/login');
+    const result = await page.evaluate(() => [...document.querySelectorAll('button')]
+      .filter((b) => b.style.display === 'none').map((b) => b.id));
+    assert.deepEqual(result, hidden, JSON.stringify(buttons));
+    await page.close();
+  }
+});
+
+test('preview labels under 60 px high are hidden, with wrappers that hold nothing else', async () => {
+  fixtures.page('/preview', html(`
+    <div id="h59" style="height:59px">Preview</div>
+    <div id="h60" style="height:60px">Preview</div>
+    <div id="zero" style="height:0;overflow:hidden">Preview</div>
+    <div id="wrap"><span id="ru" style="display:inline-block;height:20px"> Предварительный просмотр </span></div>
+    <div id="more"><span>Preview</span> and more</div>`));
+  const page = await open(fixtures.agent + '/preview');
+  const hidden = await page.evaluate(() => [...document.querySelectorAll('[id]')]
+    .filter((element) => element.style.display === 'none').map((element) => element.id));
+  // The wrapper comes first in document order; once hidden, the label inside has no size.
+  assert.deepEqual(hidden, ['h59', 'wrap']);
+  await page.close();
+});
+
+test('the icon link points at the logo: replaced, added, or left untouched', async () => {
+  const cases = [
+    { head: '<link rel="icon" href="/other.png">', links: 1 },
+    { head: '', links: 1 },
+    { head: `<link rel="icon" href="${LOGO}">`, links: 1 },
+  ];
+  for (const { head, links } of cases) {
+    fixtures.page('/icon', html('<p>x</p>', `<title>x</title><script src="/counter.js"></script>${head}`));
+    const page = await open(fixtures.agent + '/icon');
+    await page.evaluate(() => {
+      window.iconChanges = 0;
+      new MutationObserver((records) => { window.iconChanges += records.length; })
+        .observe(document.head, { attributes: true, subtree: true, childList: true });
+    });
+    await tick(page);
+    const seen = await page.evaluate(() => ({
+      hrefs: [...document.querySelectorAll('link[rel="icon"]')].map((link) => link.href),
+      changes: window.iconChanges,
+    }));
+    // The counter renames the title back after every pass: two child-list records per pass.
+    assert.deepEqual(seen, { hrefs: Array(links).fill(LOGO), changes: 2 }, head || 'no link');
+    await page.close();
+  }
+});
+
+test('fifty DOM changes within 80 ms give exactly one pass, 80 ms after the first', async () => {
+  const clocked = await chromium.newContext();
+  await clocked.clock.install({ time: 0 });
+  const page = await clocked.newPage();
+  await page.goto(fixtures.agent + '/agent.html');
+  await page.clock.pauseAt(3_600_000);
+  const passes = () => page.evaluate(() => window.passes);
+  const start = await passes();
+  for (let i = 0; i < 50; i += 1) {
+    await page.evaluate(() => document.getElementById('entries').appendChild(document.createElement('div')));
+    await page.clock.runFor(1);
+  }
+  await page.clock.runFor(29);
+  assert.equal(await passes(), start, 'no pass before 80 ms');
+  await page.clock.runFor(1);
+  assert.equal(await passes(), start + 1, 'one pass at 80 ms');
+  await page.clock.runFor(1000);
+  assert.equal(await passes(), start + 1, 'and the page comes to rest');
+  await clocked.close();
+});
+
+test('in a document that has finished loading the first pass runs at once', async () => {
+  const bare = await chromium.browser.newContext();
+  const page = await bare.newPage();
+  fixtures.page('/loaded', html('<span data-slot="sidebar.brand.name">x</span>', '<title>deepseek</title>'));
+  await page.goto(fixtures.agent + '/loaded');
+  const source = await readFile(SCRIPT_PATH, 'utf8');
+  const seen = await page.evaluate(`${source}\n;[document.title, document.querySelectorAll('[data-zelvora]').length]`);
+  assert.deepEqual(seen, ['Zelvora', 2]);
+  await bare.close();
+});
