@@ -1,0 +1,100 @@
+import { screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { answer, deferred, networkDown } from './gateway-stub.js';
+import { LIMITS, PROFILE, TOKEN, panel, renderSignedIn, sendMessage } from './app-fixture.jsx';
+
+const USED = { active: true, available: false, expires_at: '2026-12-14T09:30:00', next_available_at: null };
+const AFTER_ACTIVATION = { windows: [{ id: '5h', left_pct: 100, resets_at: null }], free_day: USED };
+
+// Opens the panel once the start-up has answered; a deferred /me/limits gets its start-up
+// answer here.
+async function openPanel(routes) {
+  const gateway = renderSignedIn(routes);
+  const limits = routes['GET /me/limits'];
+  if (limits?.pending) await waitFor(() => limits.answer(200, LIMITS));
+  await screen.findByText(PROFILE.email, { exact: false });
+  sendMessage({ type: 'zelvora-account' });
+  return gateway;
+}
+
+describe('free-day activation', () => {
+  it('shows the new free day at once and then the fresh limits', async () => {
+    const limits = deferred();
+    const gateway = await openPanel({
+      'GET /me/limits': limits,
+      'POST /me/free-day': answer(200, { free_day: USED }),
+    });
+    limits.answer(200, LIMITS); // refresh on opening
+    await userEvent.click(await screen.findByRole('button', { name: 'Включить' }));
+
+    expect((await screen.findByRole('button', { name: 'Активен' })).disabled).toBe(true);
+    expect(screen.getByText('62%')).toBeTruthy();
+    limits.answer(200, AFTER_ACTIVATION);
+    expect(await screen.findByText('100%')).toBeTruthy();
+    const [activation] = gateway.callsTo('POST /me/free-day');
+    expect([activation.body, activation.headers.get('Authorization')]).toEqual([undefined, `Bearer ${TOKEN}`]);
+  });
+
+  it.each([
+    ['the gateway message', (route) => route.answer(409, { message: 'Free day уже использован' }), 'Free day уже использован'],
+    ['the status without a message', (route) => route.answer(500, 'oops'), 'HTTP 500'],
+    ['the engine network error', (route) => route.fail(new TypeError('Failed to fetch')), 'Failed to fetch'],
+  ])('shows %s when it fails, keeps the limits, and clears it at the next try', async (_, fail, text) => {
+    const activation = deferred();
+    await openPanel({ 'POST /me/free-day': activation });
+    await userEvent.click(await screen.findByRole('button', { name: 'Включить' }));
+    fail(activation);
+    expect((await screen.findByText(text)).className).toBe('error');
+    expect(screen.getByText('62%')).toBeTruthy();
+
+    sendMessage({ type: 'zelvora-dismiss' });
+    sendMessage({ type: 'zelvora-account' });
+    expect(screen.getByText(text)).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'Включить' }));
+    expect(screen.queryByText(text)).toBe(null);
+    fail(activation);
+    await screen.findByText(text);
+  });
+});
+
+describe('refresh on opening', () => {
+  it('asks for the limits each time the panel opens and ignores a failure', async () => {
+    const limits = deferred();
+    const gateway = await openPanel({ 'GET /me/limits': limits });
+    limits.answer(200, { ...LIMITS, windows: [{ id: '7d', left_pct: 33, resets_at: null }] });
+    expect(await screen.findByText('33%')).toBeTruthy();
+
+    sendMessage({ type: 'zelvora-dismiss' });
+    sendMessage({ type: 'zelvora-account' });
+    expect(gateway.callsTo('GET /me/limits')).toHaveLength(3);
+    limits.answer(500, {});
+    await waitFor(() => expect(limits.pending()).toBe(0));
+    expect(screen.getByText('33%')).toBeTruthy();
+  });
+});
+
+describe('sign-out', () => {
+  it('unbinds, then logs out, then forgets the token', async () => {
+    const unbind = deferred();
+    const gateway = await openPanel({ 'POST /app/unbind-znt': unbind, 'POST /auth/logout': answer(200, {}) });
+    await userEvent.click(screen.getByRole('button', { name: 'Выйти' }));
+    expect(gateway.callsTo('POST /auth/logout')).toEqual([]);
+    unbind.answer(200, {});
+    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+
+    const [unbindCall] = gateway.callsTo('POST /app/unbind-znt');
+    expect(JSON.parse(unbindCall.body)).toEqual({ znt_token: 'znt_bind_desktop' });
+    const [logout] = gateway.callsTo('POST /auth/logout');
+    expect([logout.body, logout.headers.get('Authorization')]).toEqual([undefined, `Bearer ${TOKEN}`]);
+    expect(localStorage.getItem('zel_token')).toBe(null);
+  });
+
+  it('completes with the gateway down', async () => {
+    await openPanel({ 'POST /app/unbind-znt': networkDown, 'POST /auth/logout': networkDown });
+    expect(panel()).not.toBe(null);
+    await userEvent.click(screen.getByRole('button', { name: 'Выйти' }));
+    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(null);
+    expect(screen.getByText('аккаунт, лимиты и агент в одном окне')).toBeTruthy();
+  });
+});

@@ -1,0 +1,71 @@
+import { screen, waitFor, waitForElementToBeRemoved } from '@testing-library/react';
+import { answer, deferred, networkDown } from './gateway-stub.js';
+import { AGENT, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent } from './app-fixture.jsx';
+
+describe('start-up of a stored session', () => {
+  it.each([
+    ['a refused token on /me', { 'GET /me': answer(401, { error: 'unauthorized' }) }],
+    ['a failing /me/limits', { 'GET /me/limits': answer(500, {}) }],
+    ['no gateway answer', { 'GET /me': networkDown, 'GET /me/limits': networkDown, 'GET /app/runtime': networkDown }],
+  ])('returns to sign-in on %s and forgets the token', async (_, routes) => {
+    renderSignedIn(routes);
+    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(null);
+  });
+
+  it.each([
+    ['a failing runtime', networkDown],
+    ['an empty agent address', answer(200, { znt_url: '' })],
+    ['a runtime without an agent address', answer(200, { znt_url: null })],
+  ])('stays signed in on the setup screen with %s, and binds nothing', async (_, runtime) => {
+    const gateway = renderSignedIn({ 'GET /app/runtime': runtime });
+    expect(await screen.findByText(PROFILE.email, { exact: false })).toBeTruthy();
+    expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(screen.getByText('./start.sh').tagName).toBe('CODE');
+    expect(screen.getByRole('button', { name: 'выйти' }).className).toBe('lp-link');
+    expect(gateway.callsTo('POST /app/bind-znt')).toEqual([]);
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+    const [me, limits, runtimeCall] = gateway.calls;
+    expect([me.path, limits.path, runtimeCall.path]).toEqual(['/me', '/me/limits', '/app/runtime']);
+    expect(me.headers.get('Authorization')).toBe(`Bearer ${TOKEN}`);
+    expect(runtimeCall.headers.has('Authorization')).toBe(false);
+  });
+
+  it('puts the agent up behind the boot cover and binds it', async () => {
+    const gateway = renderWithAgent();
+    const frame = await findAgentFrame();
+    expect(frame.getAttribute('src')).toBe(AGENT);
+    expect(frame.className).toBe('znt');
+    expect(frame.hasAttribute('sandbox') || frame.hasAttribute('allow')).toBe(false);
+    expect(screen.getByText('Загрузка агента…').className).toBe('boot-cover');
+    await waitFor(() => expect(gateway.callsTo('POST /app/bind-znt')).toHaveLength(1));
+    const [bind] = gateway.callsTo('POST /app/bind-znt');
+    expect(JSON.parse(bind.body)).toEqual({ znt_token: 'znt_bind_desktop' });
+    expect(bind.headers.get('Authorization')).toBe(`Bearer ${TOKEN}`);
+  });
+
+  it('keeps the runtime address when the binding fails', async () => {
+    const gateway = renderWithAgent({ 'POST /app/bind-znt': answer(500, { message: 'down' }) });
+    await waitFor(() => expect(gateway.callsTo('POST /app/bind-znt')).toHaveLength(1));
+    expect((await findAgentFrame()).getAttribute('src')).toBe(AGENT);
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+  });
+
+  it('lifts the boot cover 600 ms after the load, and brings it back for a new agent address', async () => {
+    const bind = deferred();
+    renderWithAgent({ 'POST /app/bind-znt': bind });
+    const first = await findAgentFrame();
+    const cover = screen.getByText('Загрузка агента…');
+    first.dispatchEvent(new Event('load'));
+    const loadedAt = Date.now();
+    await waitForElementToBeRemoved(cover);
+    expect(Date.now() - loadedAt).toBeGreaterThanOrEqual(550);
+
+    const moved = 'http://127.0.0.1:3080/c/new';
+    await waitFor(() => expect(bind.pending()).toBe(1));
+    bind.answer(200, { runtime: { znt_url: moved } });
+    await waitFor(() => expect(screen.getByTitle('Zelvora agent').getAttribute('src')).toBe(moved));
+    expect(screen.getByTitle('Zelvora agent')).not.toBe(first);
+    expect(await screen.findByText('Загрузка агента…')).toBeTruthy();
+  });
+});
