@@ -212,9 +212,16 @@
       windows.filter((entry) => typeof entry === 'object' && entry !== null));
   }
 
-  /** @param {{left_pct?: unknown}} record */
+  /**
+   * A window's share left; NaN unless it is a number or a numeric text, so that a missing or
+   * null share never reads as 0 % left.
+   * @param {{left_pct?: unknown}} record
+   */
   function percentOf(record) {
-    return Number(record.left_pct);
+    const value = record.left_pct;
+    if (typeof value === 'number') return value;
+    if (typeof value === 'string' && value.trim() !== '') return Number(value);
+    return NaN;
   }
 
   /** The lowest finite share left over all windows, or undefined. */
