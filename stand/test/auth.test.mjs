@@ -1,0 +1,126 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { DEMO, DAY, startGateway } from './support.mjs';
+
+describe('accounts and sessions', () => {
+  let gw;
+  before(async () => { gw = await startGateway({ env: { STAND_SESSION_TTL_HOURS: '48' } }); });
+  after(() => gw.remove());
+
+  test('the demo account signs in with a long random token', async () => {
+    const first = await gw.login();
+    const second = await gw.login();
+    assert.ok(Buffer.from(first, 'base64url').length >= 32);
+    assert.notEqual(first, second);
+    const me = await gw.call('/me', { token: first });
+    assert.equal(me.status, 200);
+    assert.equal(me.body.email, DEMO.email);
+    assert.equal(typeof me.body.plan, 'string');
+    assert.equal(me.body.is_admin, true);
+    assert.ok(Date.parse(me.body.period_end) > gw.clock.now);
+  });
+
+  test('refused sign-ins answer 401 with a Russian message', async () => {
+    for (const body of [
+      { email: DEMO.email, password: 'wrong-password' },
+      { email: 'nobody@zelvora.local', password: DEMO.password },
+    ]) {
+      const answer = await gw.call('/auth/login', { method: 'POST', body });
+      assert.equal(answer.status, 401, JSON.stringify(body));
+      assert.match(answer.body.message, /[а-я]/);
+    }
+  });
+
+  test('registration signs in, the e-mail is taken afterwards, and login works', async () => {
+    const fresh = { email: 'New.User@Example.org', password: 'secret-1' };
+    const registered = await gw.call('/auth/register', { method: 'POST', body: fresh });
+    assert.equal(registered.status, 201);
+    const me = await gw.call('/me', { token: registered.body.token });
+    assert.deepEqual([me.body.email, me.body.is_admin], ['new.user@example.org', false]);
+
+    const again = await gw.call('/auth/register', { method: 'POST', body: { ...fresh, email: ' new.user@example.org ' } });
+    assert.equal(again.status, 409);
+    assert.match(again.body.message, /уже зарегистрирован/);
+    assert.ok(await gw.login(fresh));
+  });
+
+  test('malformed credentials are refused with 400', async () => {
+    const cases = [
+      ['/auth/register', { email: 'not-an-address', password: 'secret-1' }],
+      ['/auth/register', { email: 'short@example.org', password: '123' }],
+      ['/auth/register', { email: 'long@example.org', password: 'x'.repeat(2000) }],
+      ['/auth/login', { email: 42, password: DEMO.password }],
+      ['/auth/login', { email: DEMO.email }],
+      ['/auth/register', {}],
+    ];
+    for (const [path, body] of cases) {
+      const answer = await gw.call(path, { method: 'POST', body });
+      assert.equal(answer.status, 400, `${path} ${JSON.stringify(body)}`);
+      assert.ok(answer.body.message);
+    }
+  });
+
+  test('every call that needs a session refuses a missing, unknown or malformed token', async () => {
+    const calls = [
+      ['GET', '/me'], ['GET', '/me/limits'], ['POST', '/me/free-day'], ['POST', '/auth/logout'],
+      ['POST', '/app/bind-znt'], ['POST', '/app/unbind-znt'],
+    ];
+    for (const [method, path] of calls) {
+      for (const headers of [{}, { Authorization: 'Bearer nope' }, { Authorization: 'Token x' }]) {
+        const body = method === 'POST' ? { znt_token: 'znt_bind_desktop' } : undefined;
+        const answer = await gw.call(path, { method, headers, body });
+        assert.equal(answer.status, 401, `${method} ${path} ${JSON.stringify(headers)}`);
+        assert.ok(answer.body.message);
+      }
+    }
+  });
+
+  test('logout ends only that session', async () => {
+    const gone = await gw.login();
+    const kept = await gw.login();
+    assert.equal((await gw.call('/auth/logout', { method: 'POST', token: gone })).status, 200);
+    assert.equal((await gw.call('/me', { token: gone })).status, 401);
+    assert.equal((await gw.call('/auth/logout', { method: 'POST', token: gone })).status, 401);
+    assert.equal((await gw.call('/me', { token: kept })).status, 200);
+  });
+
+  test('a session expires after its lifetime', async () => {
+    const token = await gw.login();
+    gw.clock.now += 2 * DAY - 1000;
+    assert.equal((await gw.call('/me', { token })).status, 200);
+    gw.clock.now += 1000;
+    const expired = await gw.call('/me', { token });
+    assert.equal(expired.status, 401);
+    assert.match(expired.body.message, /[а-я]/);
+  });
+
+  test('many parallel sign-ins all succeed with distinct tokens', async () => {
+    const answers = await Promise.all(Array.from({ length: 40 }, () =>
+      gw.call('/auth/login', { method: 'POST', body: DEMO })));
+    assert.deepEqual(answers.map((a) => a.status), Array(40).fill(200));
+    assert.equal(new Set(answers.map((a) => a.body.token)).size, 40);
+  });
+});
+
+test('accounts, sessions and usage survive a restart; the demo account is made once', async () => {
+  const gw = await startGateway();
+  try {
+    const user = { email: 'keep@example.org', password: 'secret-1' };
+    const { body } = await gw.call('/auth/register', { method: 'POST', body: user });
+    await gw.call('/app/bind-znt', { method: 'POST', token: body.token, body: { znt_token: 'znt_bind_desktop' } });
+    await gw.call('/znt/usage', { method: 'POST', headers: { 'X-Znt-Agent-Key': gw.settings.agentKey } });
+    const before = (await gw.call('/me/limits', { token: body.token })).body;
+    await gw.restart();
+    assert.equal((await gw.call('/me', { token: body.token })).status, 200);
+    assert.deepEqual((await gw.call('/me/limits', { token: body.token })).body, before);
+    assert.ok(await gw.login(user));
+    assert.ok(await gw.login());
+    const count = gw.gateway.db.prepare('SELECT COUNT(*) AS n FROM users').get().n;
+    assert.equal(count, 2);
+    // Tokens are kept only as hashes.
+    const stored = gw.gateway.db.prepare('SELECT token_hash FROM sessions').all().map((r) => r.token_hash);
+    assert.ok(!stored.includes(body.token));
+  } finally {
+    await gw.remove();
+  }
+});
