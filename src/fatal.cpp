@@ -6,12 +6,16 @@
 
 namespace zelvora {
 
-void fatal(std::string_view message) {
+void report_fatal(std::string_view message) {
   std::string line = "zelvora: fatal: ";
   line.append(message);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void fatal(std::string_view message) {
+  report_fatal(message);
   std::exit(kFatalExitStatus);
 }
 

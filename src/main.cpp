@@ -1,3 +1,5 @@
-int main() {
-  return 0;
+#include "run.h"
+
+int main(int argc, char** argv) {
+  zelvora::run(argc, argv);
 }

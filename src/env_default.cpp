@@ -1,0 +1,20 @@
+#include "env_default.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zelvora {
+
+Status set_env_if_absent(const char* name, const char* value) {
+  if (std::getenv(name) != nullptr)
+    return Ok{};
+  if (setenv(name, value, 0) != 0) {
+    const int error = errno;
+    return Failure{std::string("cannot set ") + name + ": " + std::strerror(error)};
+  }
+  return Ok{};
+}
+
+}  // namespace zelvora

@@ -1,0 +1,25 @@
+// Who the program is. Fixed at build time; everything that names the program reads it here.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace zelvora::identity {
+
+inline constexpr std::string_view kProductName = "Zelvora";
+inline constexpr std::string_view kVersion = "0.1.0";
+inline constexpr std::string_view kIdentifier = "ru.zelvora.desktop";
+inline constexpr std::string_view kDescription = "Zelvora desktop";
+inline constexpr std::string_view kPackageName = "zelvora";
+
+// Build settings. Only a development build would load the page from the development server.
+inline constexpr std::string_view kDevServerUrl = "http://127.0.0.1:1420/app/";
+inline constexpr std::string_view kFrontendDist = "../dist";
+inline constexpr std::array<std::string_view, 5> kPackageIcons = {
+    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+    "icons/icon.ico"};
+
+// The page the main window opens, served by the local gateway.
+inline constexpr std::string_view kStartUrl = "http://127.0.0.1:4000/app/";
+
+}  // namespace zelvora::identity

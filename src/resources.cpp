@@ -1,0 +1,30 @@
+#include "resources.h"
+
+#include <gio/gio.h>
+
+extern "C" GResource* zelvora_resources_get_resource(void);
+
+namespace zelvora {
+namespace {
+
+// The names are fixed at build time, so a missing one is a build fault, not a run-time state.
+GBytesPtr carried(const char* name) {
+  std::string path = std::string("/ru/zelvora/desktop/") + name;
+  return GBytesPtr(g_resource_lookup_data(zelvora_resources_get_resource(), path.c_str(),
+                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+}
+
+}  // namespace
+
+std::string integration_script() {
+  GBytesPtr bytes = carried("integration.js");
+  gsize size = 0;
+  const char* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  return std::string(data, size);
+}
+
+GBytesPtr shell_icon_png() {
+  return carried("shell-icon.png");
+}
+
+}  // namespace zelvora

@@ -1,0 +1,49 @@
+#include "run.h"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "context_thread.h"
+#include "fatal.h"
+#include "shell.h"
+
+namespace zelvora {
+
+AppContext assemble_context_or_exit(const std::function<Result<AppContext>()>& assemble,
+                                    std::size_t stack_size) {
+  std::optional<AppContext> context;
+  auto not_started = run_on_thread(kContextThreadName, stack_size, [&] {
+    Result<AppContext> assembled = assemble();
+    if (assembled.ok()) {
+      context = std::move(assembled.value());
+    } else {
+      report_fatal(assembled.error());
+    }
+  });
+  if (not_started)
+    fatal("unable to create thread with 8MiB stack: " + *not_started);
+  if (!context)
+    fatal("creating the application context failed");
+  return std::move(*context);
+}
+
+void run(int argc, char** argv) {
+  run_with_start_page(argc, argv, product_start_page());
+}
+
+void run_with_start_page(int argc, char** argv, StartPage page) {
+  (void)argc;
+  Application app;
+  app.on_setup([page = std::move(page)](Application& app) { return setup_app(app, page); });
+
+  auto context = std::make_shared<const AppContext>(
+      assemble_context_or_exit(assemble_context, kContextThreadStack));
+
+  RunOutcome outcome = app.run(std::move(context), argv[0]);
+  if (outcome.fatal_message)
+    fatal(*outcome.fatal_message);
+  std::exit(outcome.status);
+}
+
+}  // namespace zelvora

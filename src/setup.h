@@ -1,0 +1,22 @@
+// The setup step: runs once at the event loop's first turn and builds the main window.
+#pragma once
+
+#include <string>
+
+#include "result.h"
+#include "shell.h"
+
+namespace zelvora {
+
+// What the main window opens, and the one script added to every frame.
+struct StartPage {
+  std::string url;
+  std::string integration_script;
+};
+
+// The gateway's application page and the carried integration script.
+StartPage product_start_page();
+
+Status setup_app(Application& app, const StartPage& page);
+
+}  // namespace zelvora

@@ -1,0 +1,202 @@
+#include "shell.h"
+
+#include "fatal.h"
+#include "web_context.h"
+#include "web_view.h"
+
+namespace zelvora {
+namespace {
+
+struct PostedWork {
+  std::function<void()> work;
+};
+
+gboolean run_posted_work(gpointer data) {
+  static_cast<PostedWork*>(data)->work();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted_work(gpointer data) {
+  delete static_cast<PostedWork*>(data);
+}
+
+void apply_default_window_icon(const RgbaImage& image) {
+  auto pixbuf = to_pixbuf(image);
+  if (pixbuf.ok())
+    gtk_window_set_default_icon(pixbuf.value().get());
+}
+
+}  // namespace
+
+Application::Application() = default;
+
+Application::~Application() {
+  release_all();
+}
+
+void Application::add_component(std::unique_ptr<Component> component) {
+  components_.push_back(std::move(component));
+}
+
+void Application::on_setup(SetupHook hook) {
+  setup_hook_ = std::move(hook);
+}
+
+void Application::on_window_event(WindowEventHandler handler) {
+  window_event_handler_ = std::move(handler);
+}
+
+RunOutcome Application::run(std::shared_ptr<const AppContext> context, const char* argv0) {
+  context_ = std::move(context);
+  main_thread_ = g_thread_self();
+
+  // GTK parses only the program name: the rest of the command line belongs to the program.
+  char* gtk_argv_storage[] = {const_cast<char*>(argv0), nullptr};
+  char** gtk_argv = gtk_argv_storage;
+  int gtk_argc = 1;
+  GErrorSlot error;
+  if (!gtk_init_with_args(&gtk_argc, &gtk_argv, nullptr, nullptr, nullptr, error.out())) {
+    return {kFatalExitStatus,
+            std::string("Failed to initialize gtk backend! ") + error.message("unknown")};
+  }
+  apply_default_window_icon(context_->default_window_icon);
+
+  for (auto& component : components_) {
+    ComponentInit init = component->init(*this);
+    if (init.outcome() == ComponentInit::Outcome::kHandedOff) {
+      release_all();
+      return {0, std::nullopt};
+    }
+    if (init.outcome() == ComponentInit::Outcome::kFailed) {
+      release_all();
+      return {kFatalExitStatus, "running the application failed: " + init.error()};
+    }
+  }
+
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  // Above every event source GTK uses, so the setup runs before any event is handled.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer data) {
+        static_cast<Application*>(data)->run_setup();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  if (!ending_)
+    g_main_loop_run(loop_);
+  g_main_loop_unref(loop_);
+  loop_ = nullptr;
+
+  RunOutcome outcome = ending_.value_or(RunOutcome{});
+  release_all();
+  return outcome;
+}
+
+void Application::run_setup() {
+  if (ending_ || !setup_hook_)
+    return;
+  Status status = setup_hook_(*this);
+  if (!status.ok())
+    fail("Failed to setup app: error encountered during setup hook: " + status.error());
+}
+
+Result<WebKitWebContext*> Application::web_context() {
+  if (!web_context_) {
+    auto created = create_web_context(context_->web_data_dir);
+    if (!created.ok())
+      return Failure{created.error()};
+    web_context_ = std::move(created.value());
+  }
+  return web_context_.get();
+}
+
+Result<Window*> Application::create_window(const WindowSpec& spec) {
+  if (windows_.count(spec.label))
+    return Failure{"a window labelled " + spec.label + " exists"};
+  auto context = web_context();
+  if (!context.ok())
+    return Failure{context.error()};
+
+  GtkWindow* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(gtk_window, spec.title.c_str());
+  gtk_window_set_default_size(gtk_window, spec.inner_size.width, spec.inner_size.height);
+  GdkGeometry geometry{};
+  geometry.min_width = spec.min_inner_size.width;
+  geometry.min_height = spec.min_inner_size.height;
+  gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  if (spec.icon)
+    gtk_window_set_icon(gtk_window, spec.icon.get());
+
+  GRef<WebKitWebView> view = create_web_view(context.value(), spec.user_scripts);
+  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view.get()));
+
+  auto window = std::make_unique<Window>(*this, spec.label, gtk_window, view.get());
+  Window* created = window.get();
+  windows_.emplace(spec.label, std::move(window));
+  gtk_widget_show_all(GTK_WIDGET(gtk_window));
+  webkit_web_view_load_uri(view.get(), spec.url.c_str());
+  return created;
+}
+
+Window* Application::window(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void Application::keep(std::shared_ptr<void> resource) {
+  kept_.push_back(std::move(resource));
+}
+
+void Application::run_on_main(std::function<void()> work) {
+  if (g_thread_self() == main_thread_) {
+    work();
+    return;
+  }
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_work, new PostedWork{std::move(work)},
+                  delete_posted_work);
+}
+
+void Application::exit(int status) {
+  run_on_main([this, status] {
+    if (!ending_)
+      ending_ = RunOutcome{status, std::nullopt};
+    if (loop_)
+      g_main_loop_quit(loop_);
+  });
+}
+
+void Application::fail(std::string message) {
+  if (!ending_)
+    ending_ = RunOutcome{kFatalExitStatus, std::move(message)};
+  if (loop_)
+    g_main_loop_quit(loop_);
+}
+
+void Application::dispatch_window_event(Window& window, WindowEvent& event) {
+  if (window_event_handler_ && !releasing_)
+    window_event_handler_(window, event);
+}
+
+void Application::forget_window(Window& window) {
+  auto found = windows_.find(window.label());
+  if (found == windows_.end() || found->second.get() != &window)
+    return;
+  windows_.erase(found);
+  // Nothing vetoes this: the last window closing ends the program.
+  if (windows_.empty() && !releasing_)
+    exit(0);
+}
+
+void Application::release_all() {
+  releasing_ = true;
+  while (!kept_.empty())
+    kept_.pop_back();
+  auto windows = std::move(windows_);
+  windows_.clear();
+  windows.clear();
+  web_context_.reset();
+  while (!components_.empty())
+    components_.pop_back();
+}
+
+}  // namespace zelvora

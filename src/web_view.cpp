@@ -1,0 +1,47 @@
+#include "web_view.h"
+
+#include "signal_connection.h"
+
+namespace zelvora {
+namespace {
+
+// window.open() gets null and nothing opens.
+GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+// A link with target "_blank" neither opens a window nor navigates the current page.
+gboolean refuse_new_window_navigation(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+}  // namespace
+
+GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
+                                    const std::vector<std::string>& user_scripts) {
+  auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  for (const std::string& source : user_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+
+  auto view = GRef<WebKitWebView>::ref_sink(WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                   content.get(), "settings", settings.get(), nullptr)));
+  // The view owns these handlers for its whole life, so nothing needs to disconnect them.
+  g_signal_connect(view.get(), "create", as_callback(refuse_new_window), nullptr);
+  g_signal_connect(view.get(), "decide-policy", as_callback(refuse_new_window_navigation), nullptr);
+  return view;
+}
+
+}  // namespace zelvora

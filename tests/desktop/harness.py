@@ -1,0 +1,318 @@
+"""A headless desktop for tests that run the real program.
+
+HeadlessDesktop starts a private X server (Xvfb, display picked by -displayfd), the openbox window
+manager and a private session bus, in a scratch folder that serves as HOME, XDG_DATA_HOME and
+XDG_RUNTIME_DIR. Every process started through it carries a marker in its environment; at the end,
+survivors with the marker are killed and reported, so a test that leaks a process fails.
+
+Environment:
+  ZELVORA_BUILD_DIR  the build folder holding `zelvora` (default: build/ at the repository root)
+
+As a command: `python3 harness.py run -- CMD ...` runs CMD inside such a desktop and exits with
+its status (used to run the native unit tests, which open real windows).
+"""
+import contextlib
+import fcntl
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+MARKER = "ZELVORA_TEST_RUN"
+PORTS_LOCK = "/tmp/zelvora-ports.lock"
+
+
+def build_dir():
+    return os.path.abspath(os.environ.get("ZELVORA_BUILD_DIR") or os.path.join(REPO, "build"))
+
+
+def program_path():
+    return os.path.join(build_dir(), "zelvora")
+
+
+def wait_until(condition, timeout=20.0, what="condition"):
+    """Polls `condition` until it returns something truthy; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def fixed_ports():
+    """Holds the shared lock for 127.0.0.1:4000 and :3080 while the block runs."""
+    with open(PORTS_LOCK, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            yield
+        finally:
+            fcntl.flock(lock, fcntl.LOCK_UN)
+
+
+class AppProcess:
+    """A started program whose output goes to files, so it never blocks on a full pipe."""
+
+    def __init__(self, args, env, cwd, folder):
+        self.stdout_path = os.path.join(folder, f"stdout-{uuid.uuid4().hex[:8]}")
+        self.stderr_path = self.stdout_path.replace("stdout-", "stderr-")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(args, env=env, cwd=cwd, stdout=out, stderr=err,
+                                            stdin=subprocess.DEVNULL)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def wait(self, timeout=30):
+        return self.process.wait(timeout=timeout)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stdout(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait(timeout=10)
+
+
+class HeadlessDesktop:
+    def __init__(self, window_manager=True):
+        self.window_manager = window_manager
+        self.root = None
+        self.run_id = uuid.uuid4().hex
+        self._services = []  # (name, Popen or pid)
+        self._apps = []
+        self.env = None
+
+    # -- life cycle ---------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        survivors = self.stop()
+        if survivors and exc[0] is None:
+            raise AssertionError(f"processes left behind: {survivors}")
+        return False
+
+    def _start(self):
+        self.root = tempfile.mkdtemp(prefix="zelvora-desktop-")
+        home = os.path.join(self.root, "home")
+        runtime = os.path.join(self.root, "runtime")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        os.chmod(runtime, 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("DBUS_", "XDG_", "WAYLAND_", "DISPLAY"))}
+        env.update({
+            MARKER: self.run_id,
+            "HOME": home,
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "LANG": env.get("LANG", "C.UTF-8"),
+        })
+        self.env = env
+        env["DISPLAY"] = ":" + self._start_xvfb()
+        if self.window_manager:
+            self._spawn("openbox", ["openbox", "--sm-disable"])
+            wait_until(self._window_manager_running, what="openbox")
+        address, pid = self._start_bus()
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._services.append(("dbus-daemon", pid))
+
+    def _spawn(self, name, args):
+        process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._services.append((name, process))
+        return process
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten",
+             "tcp"], env=self.env, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self._services.append(("Xvfb", process))
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise RuntimeError("Xvfb did not report a display")
+        return display
+
+    def _window_manager_running(self):
+        out = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
+        return out.returncode == 0 and "Openbox" in out.stdout
+
+    def _start_bus(self):
+        out = subprocess.run(
+            ["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+            env=self.env, capture_output=True, text=True, check=True, stdin=subprocess.DEVNULL)
+        address, pid = out.stdout.split("\n")[:2]
+        return address.strip(), int(pid)
+
+    def stop(self):
+        """Ends everything this desktop started; returns the survivors it had to kill."""
+        for app in self._apps:
+            app.kill()
+        # Services a bus started on demand (the accessibility bus, say) belong to the desktop.
+        for pid in self._marked_pids(bus_activated=True):
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
+        # A program's helpers (WebKit's web and network processes) end shortly after it does.
+        with contextlib.suppress(AssertionError):
+            wait_until(lambda: not self._marked_pids(), timeout=10, what="helpers to end")
+        survivors = self._kill_marked()
+        for name, service in reversed(self._services):
+            if isinstance(service, int):
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(service, signal.SIGTERM)
+            elif service.poll() is None:
+                service.terminate()
+                try:
+                    service.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    service.kill()
+                    service.wait()
+        self._services = []
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+            self.root = None
+        return survivors
+
+    def _marked_pids(self, bus_activated=False):
+        """Live processes of this run; with bus_activated, only those a bus started."""
+        pids = []
+        needle = f"{MARKER}={self.run_id}".encode()
+        service_pids = {s if isinstance(s, int) else s.pid for _, s in self._services}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid() or int(entry) in service_pids:
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    variables = f.read().split(b"\0")
+                started_by_bus = any(v.startswith(b"DBUS_STARTER_BUS_TYPE=") for v in variables)
+                if needle in variables and started_by_bus == bus_activated:
+                    pids.append(int(entry))
+                with open(f"/proc/{entry}/stat") as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                        pids.pop()  # a zombie is gone; only its parent has not reaped it yet
+            except OSError:
+                pass
+        return pids
+
+    def _kill_marked(self):
+        survivors = []
+        for pid in self._marked_pids():
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{pid}/comm") as f:
+                    survivors.append(f"{pid} {f.read().strip()}")
+                os.kill(pid, signal.SIGKILL)
+        return survivors
+
+    # -- the program ----------------------------------------------------------------------------
+
+    def launch(self, args=(), env=None, program=None, cwd=None):
+        """Starts the program (default: the build's `zelvora`) with extra `env` entries;
+        an entry whose value is None is removed."""
+        child_env = dict(self.env)
+        for key, value in (env or {}).items():
+            if value is None:
+                child_env.pop(key, None)
+            else:
+                child_env[key] = value
+        app = AppProcess([program or program_path(), *args], child_env, cwd or self.root,
+                         self.root)
+        self._apps.append(app)
+        return app
+
+    def run_command(self, args, timeout=None):
+        return subprocess.run(args, env=self.env, timeout=timeout).returncode
+
+    # -- windows ------------------------------------------------------------------------------
+
+    def _xdotool(self, *args):
+        out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        return out.stdout.split() if out.returncode == 0 else []
+
+    def visible_windows(self, name=".*", pid=None):
+        args = ["search", "--onlyvisible"]
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        return [int(w) for w in self._xdotool(*args, "--name", name)]
+
+    def wait_for_window(self, title, timeout=30.0, app=None):
+        """Waits until a visible window titled exactly `title` exists; returns its id."""
+        def find():
+            if app is not None and not app.running():
+                raise AssertionError(f"program ended with {app.process.returncode} before "
+                                     f"showing a window; stderr:\n{app.stderr()}")
+            found = self.visible_windows(f"^{title}$")
+            return found[0] if found else None
+        return wait_until(find, timeout, f"a visible window titled {title!r}")
+
+    def window_title(self, window):
+        out = subprocess.run(["xdotool", "getwindowname", str(window)], env=self.env,
+                             capture_output=True, text=True)
+        return out.stdout.rstrip("\n")
+
+    def window_info(self, window):
+        """Inner size and map state, as xwininfo reports them."""
+        out = subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True,
+                             text=True, check=True).stdout
+        info = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            if key == "Width":
+                info["width"] = int(value)
+            elif key == "Height":
+                info["height"] = int(value)
+            elif key == "Map State":
+                info["map_state"] = value.strip()
+        return info
+
+    def resize_window(self, window, width, height):
+        subprocess.run(["xdotool", "windowsize", str(window), str(width), str(height)],
+                       env=self.env, check=True)
+
+    def close_window(self, title):
+        """Asks the window manager to close the window, as its close button would."""
+        subprocess.run(["wmctrl", "-c", title], env=self.env, check=True)
+
+
+def main(argv):
+    if len(argv) < 3 or argv[1] != "run" or argv[2] != "--":
+        print("usage: harness.py run -- CMD [ARGS...]", file=sys.stderr)
+        return 2
+    with HeadlessDesktop() as desktop:
+        return desktop.run_command(argv[3:])
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
