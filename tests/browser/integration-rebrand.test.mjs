@@ -1,26 +1,13 @@
 // The integration script's rebranding pass on fixture pages in real Chromium.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { startFixtures, startBrowser, html, nextPass, tick, LOGO, SCRIPT_PATH } from './fixtures/integration/harness.mjs';
+import { useFixtures, html, nextPass, tick, LOGO, SCRIPT_PATH } from './fixtures/integration/harness.mjs';
 
-let fixtures;
-let chromium;
-let context;
-
-before(async () => {
-  fixtures = await startFixtures();
-  chromium = await startBrowser();
-  context = await chromium.newContext();
-});
-
-after(async () => {
-  await chromium?.close();
-  await fixtures?.close();
-});
+const env = useFixtures();
 
 async function open(url) {
-  const page = await context.newPage();
+  const page = await env.context.newPage();
   await page.goto(url);
   return page;
 }
@@ -53,8 +40,8 @@ test('the port gate opens on port 3080 and on ":3080" before "/" or the end only
     { origin: 'other', path: '/x?from=:3080', open: true },
   ];
   for (const { origin, path, open: opens } of cases) {
-    fixtures.page(path.replace(/\?.*/, ''), GATE_PAGE);
-    const page = await open(fixtures[origin] + path);
+    env.fixtures.page(path.replace(/\?.*/, ''), GATE_PAGE);
+    const page = await open(env.fixtures[origin] + path);
     const expected = opens
       ? { title: 'Zelvora', holders: 2, login: 'none', preview: 'none', icon: LOGO }
       : { title: 'DeepSeek', holders: 0, login: '', preview: '', icon: null };
@@ -72,15 +59,15 @@ test('the title rule renames any title that contains "deepseek" in any case', as
     ['', ''],
   ];
   for (const [title, expected] of cases) {
-    fixtures.page('/title', html('<p>x</p>', `<title>${title}</title>`));
-    const page = await open(fixtures.agent + '/title');
+    env.fixtures.page('/title', html('<p>x</p>', `<title>${title}</title>`));
+    const page = await open(env.fixtures.agent + '/title');
     assert.equal(await page.title(), expected, title);
     await page.close();
   }
 });
 
 test('brand slots are hidden and each element gets one holder with our mark', async () => {
-  const page = await open(fixtures.agent + '/agent.html');
+  const page = await open(env.fixtures.agent + '/agent.html');
   await tick(page); // a second pass must add nothing
   const slots = await page.evaluate(() => [...document.querySelectorAll('[data-slot*="brand"]')].map((slot) => {
     const holder = slot.nextElementSibling;
@@ -110,11 +97,11 @@ test('brand slots are hidden and each element gets one holder with our mark', as
 });
 
 test('two elements of one slot get a holder each; a foreign element between slot and holder gets a new one', async () => {
-  fixtures.page('/twice', html(
+  env.fixtures.page('/twice', html(
     '<div><i data-slot="sidebar.brand.mark">a</i> text <i data-slot="sidebar.brand.mark">b</i></div>',
     '<title>x</title><script src="/counter.js"></script>',
   ));
-  const page = await open(fixtures.agent + '/twice');
+  const page = await open(env.fixtures.agent + '/twice');
   const layout = () => page.evaluate(() => [...document.querySelector('div').childNodes]
     .map((node) => node.nodeType === 3 ? 'text' : node.dataset.slot ? 'slot' : node.dataset.zelvora ? 'holder' : node.tagName));
   assert.deepEqual(await layout(), ['slot', 'holder', 'text', 'slot', 'holder']);
@@ -145,8 +132,8 @@ test('the sign-in button is hidden only low on the left, and only the first one 
     { buttons: [['a', 100, 400], ['b', 100, 500], ['c', 200, 600]], hidden: ['b'] },
   ];
   for (const { buttons, hidden } of cases) {
-    fixtures.page('/login', html(buttons.map(([id, left, top]) => button(id, left, top)).join('')));
-    const page = await open(fixtures.agent + '/login');
+    env.fixtures.page('/login', html(buttons.map(([id, left, top]) => button(id, left, top)).join('')));
+    const page = await open(env.fixtures.agent + '/login');
     const result = await page.evaluate(() => [...document.querySelectorAll('button')]
       .filter((b) => b.style.display === 'none').map((b) => b.id));
     assert.deepEqual(result, hidden, JSON.stringify(buttons));
@@ -155,13 +142,13 @@ test('the sign-in button is hidden only low on the left, and only the first one 
 });
 
 test('preview labels under 60 px high are hidden, with wrappers that hold nothing else', async () => {
-  fixtures.page('/preview', html(`
+  env.fixtures.page('/preview', html(`
     <div id="h59" style="height:59px">Preview</div>
     <div id="h60" style="height:60px">Preview</div>
     <div id="zero" style="height:0;overflow:hidden">Preview</div>
     <div id="wrap"><span id="ru" style="display:inline-block;height:20px"> Предварительный просмотр </span></div>
     <div id="more"><span>Preview</span> and more</div>`));
-  const page = await open(fixtures.agent + '/preview');
+  const page = await open(env.fixtures.agent + '/preview');
   const hidden = await page.evaluate(() => [...document.querySelectorAll('[id]')]
     .filter((element) => element.style.display === 'none').map((element) => element.id));
   // The wrapper comes first in document order; once hidden, the label inside has no size.
@@ -176,8 +163,8 @@ test('the icon link points at the logo: replaced, added, or left untouched', asy
     { head: `<link rel="icon" href="${LOGO}">`, links: 1 },
   ];
   for (const { head, links } of cases) {
-    fixtures.page('/icon', html('<p>x</p>', `<title>x</title><script src="/counter.js"></script>${head}`));
-    const page = await open(fixtures.agent + '/icon');
+    env.fixtures.page('/icon', html('<p>x</p>', `<title>x</title><script src="/counter.js"></script>${head}`));
+    const page = await open(env.fixtures.agent + '/icon');
     await page.evaluate(() => {
       window.iconChanges = 0;
       new MutationObserver((records) => { window.iconChanges += records.length; })
@@ -195,10 +182,10 @@ test('the icon link points at the logo: replaced, added, or left untouched', asy
 });
 
 test('fifty DOM changes within 80 ms give exactly one pass, 80 ms after the first', async () => {
-  const clocked = await chromium.newContext();
+  const clocked = await env.chromium.newContext();
   await clocked.clock.install({ time: 0 });
   const page = await clocked.newPage();
-  await page.goto(fixtures.agent + '/agent.html');
+  await page.goto(env.fixtures.agent + '/agent.html');
   await page.clock.pauseAt(3_600_000);
   const passes = () => page.evaluate(() => window.passes);
   const start = await passes();
@@ -216,10 +203,10 @@ test('fifty DOM changes within 80 ms give exactly one pass, 80 ms after the firs
 });
 
 test('in a document that has finished loading the first pass runs at once', async () => {
-  const bare = await chromium.browser.newContext();
+  const bare = await env.chromium.browser.newContext();
   const page = await bare.newPage();
-  fixtures.page('/loaded', html('<span data-slot="sidebar.brand.name">x</span>', '<title>deepseek</title>'));
-  await page.goto(fixtures.agent + '/loaded');
+  env.fixtures.page('/loaded', html('<span data-slot="sidebar.brand.name">x</span>', '<title>deepseek</title>'));
+  await page.goto(env.fixtures.agent + '/loaded');
   const source = await readFile(SCRIPT_PATH, 'utf8');
   const seen = await page.evaluate(`${source}\n;[document.title, document.querySelectorAll('[data-zelvora]').length]`);
   assert.deepEqual(seen, ['Zelvora', 2]);

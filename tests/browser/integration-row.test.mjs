@@ -1,27 +1,14 @@
 // The sidebar account row and the messages that feed it, on the agent fixture in real Chromium.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startFixtures, startBrowser, deliver, readRow, tick, nextPass } from './fixtures/integration/harness.mjs';
+import { useFixtures, deliver, readRow, tick, nextPass } from './fixtures/integration/harness.mjs';
 
-let fixtures;
-let chromium;
-let context;
-
-before(async () => {
-  fixtures = await startFixtures();
-  chromium = await startBrowser();
-  context = await chromium.newContext();
-});
-
-after(async () => {
-  await chromium?.close();
-  await fixtures?.close();
-});
+const env = useFixtures();
 
 /** The agent fixture at the top; its own window is its parent, so it may message itself. */
 async function agent(query = '') {
-  const page = await context.newPage();
-  await page.goto(`${fixtures.agent}/agent.html${query}`);
+  const page = await env.context.newPage();
+  await page.goto(`${env.fixtures.agent}/agent.html${query}`);
   return page;
 }
 
