@@ -50,6 +50,28 @@ test('signs in with the demo account, shows the agent, and a reload keeps the se
   await page.context().close();
 });
 
+test('the boot cover lies over the frame until the agent page has loaded', async () => {
+  const page = await openShell(shell.browser);
+  let release;
+  const agentHeld = new Promise((resolve) => { release = resolve; });
+  await page.route(`${AGENT_ORIGIN}/`, async (route) => {
+    await agentHeld;
+    await route.continue();
+  });
+  await page.getByRole('button', { name: 'Войти', exact: true }).click();
+  await page.locator('iframe.znt').waitFor();
+  const cover = await page.evaluate(() => {
+    const box = document.querySelector('.boot-cover').getBoundingClientRect();
+    const frame = document.querySelector('iframe.znt').getBoundingClientRect();
+    return { sameBox: JSON.stringify(box) === JSON.stringify(frame), text: document.querySelector('.boot-cover').textContent };
+  });
+  assert.deepEqual(cover, { sameBox: true, text: 'ZelvoraЗагрузка агента…' });
+  await shot(page, 'boot-cover');
+  release();
+  await waitForAgent(page);
+  await page.context().close();
+});
+
 test('registers a new account and signs it in', async () => {
   const page = await openShell(shell.browser);
   await page.getByRole('button', { name: 'Регистрация' }).click();
