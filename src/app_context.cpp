@@ -12,6 +12,7 @@ Result<AppContext> assemble_context() {
   context.default_window_icon.pixels.assign(std::begin(kDefaultWindowIconRgba),
                                             std::end(kDefaultWindowIconRgba));
   context.web_data_dir = web_data_dir_from_environment();
+  context.embedded_assets = std::make_shared<const AssetTable>(load_embedded_assets());
   return context;
 }
 

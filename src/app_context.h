@@ -2,9 +2,11 @@
 // Assembled once during start-up and read-only afterwards, so any thread may read it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "assets.h"
 #include "result.h"
 #include "rgba_image.h"
 
@@ -15,6 +17,8 @@ struct AppContext {
   RgbaImage default_window_icon;
   // Where the web view keeps its data; unset lets WebKit pick its own default location.
   std::optional<std::string> web_data_dir;
+  // The carried shell page, served under the embedded-content scheme; shared with its workers.
+  std::shared_ptr<const AssetTable> embedded_assets = std::make_shared<const AssetTable>();
 };
 
 Result<AppContext> assemble_context();

@@ -10,7 +10,7 @@
 namespace zelvora {
 
 // Where the build places the compressed files among the program's GResources.
-inline constexpr char EMBEDDED_ASSETS_RESOURCE_PATH[] = "/ru/zelvora/desktop/frontend";
+inline constexpr const char* kEmbeddedAssetsResourcePath = "/ru/zelvora/desktop/frontend";
 
 class AssetTable {
  public:
@@ -30,7 +30,7 @@ class AssetTable {
 // Reads every file under `resource_path` from the program's registered GResources; keys are the
 // paths below it. A program built without the front-end gets an empty table (every request then
 // gets the error answer), which keeps test programs that link only the core library working.
-AssetTable load_embedded_assets(const char* resource_path = EMBEDDED_ASSETS_RESOURCE_PATH);
+AssetTable load_embedded_assets(const char* resource_path = kEmbeddedAssetsResourcePath);
 
 // Decompresses a whole brotli stream; nothing when the data is corrupt or truncated.
 std::optional<std::string> brotli_decompress(std::string_view compressed);

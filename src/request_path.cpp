@@ -48,8 +48,8 @@ std::string percent_decode(std::string_view text) {
 
 std::string request_path(std::string_view uri) {
   uri = uri.substr(0, uri.find_first_of("?#"));
-  if (starts_with(uri, APP_ORIGIN))
-    uri.remove_prefix(std::string_view(APP_ORIGIN).size());
+  if (starts_with(uri, kAppOrigin))
+    uri.remove_prefix(std::string_view(kAppOrigin).size());
   if (!uri.empty() && uri.back() == '/')
     uri.remove_suffix(1);
 

@@ -9,8 +9,8 @@ namespace zelvora {
 
 // The scheme word and host under which the carried front-end is served. The shell page's start
 // rule tests for the same word (config/stand.json keeps both in one place for the web build).
-inline constexpr char APP_SCHEME[] = "zelvora";
-inline constexpr char APP_ORIGIN[] = "zelvora://localhost";
+inline constexpr const char* kAppScheme = "zelvora";
+inline constexpr const char* kAppOrigin = "zelvora://localhost";
 
 // Replaces every "%XY" (two hex digits) with its byte; a "%" not followed by two hex digits is kept
 // as it is, so a malformed request still names some path instead of failing.

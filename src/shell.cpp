@@ -1,5 +1,6 @@
 #include "shell.h"
 
+#include "app_scheme.h"
 #include "fatal.h"
 #include "web_context.h"
 #include "web_view.h"
@@ -106,6 +107,7 @@ Result<WebKitWebContext*> Application::web_context() {
     if (!created.ok())
       return Failure{created.error()};
     web_context_ = std::move(created.value());
+    register_app_scheme(web_context_.get(), context_->embedded_assets);
   }
   return web_context_.get();
 }
