@@ -212,3 +212,20 @@ test('in a document that has finished loading the first pass runs at once', asyn
   assert.deepEqual(seen, ['Zelvora', 2]);
   await bare.close();
 });
+
+test('a document without a body gets no pass, yet keeps its listeners and raises no error', async () => {
+  env.fixtures.page('/doc.svg', '<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100"><title>deepseek</title></svg>');
+  const page = await env.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(env.fixtures.agent + '/doc.svg');
+  await page.keyboard.press('Control+Shift+KeyB');
+  const seen = await page.evaluate(() => ({
+    title: document.querySelector('title').textContent,
+    early: document.documentElement.querySelectorAll('style:not([id])').length,
+    flat: !!document.getElementById('zelvora-flat'),
+  }));
+  assert.deepEqual(seen, { title: 'deepseek', early: 1, flat: true });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
