@@ -8,12 +8,16 @@
 namespace zelvora {
 namespace {
 
+// Work posted to the loop is dropped once its application is gone.
 struct PostedWork {
+  std::weak_ptr<void> application_alive;
   std::function<void()> work;
 };
 
 gboolean run_posted_work(gpointer data) {
-  static_cast<PostedWork*>(data)->work();
+  auto* posted = static_cast<PostedWork*>(data);
+  if (!posted->application_alive.expired())
+    posted->work();
   return G_SOURCE_REMOVE;
 }
 
@@ -76,13 +80,17 @@ RunOutcome Application::run(std::shared_ptr<const AppContext> context, const cha
 
   loop_ = g_main_loop_new(nullptr, FALSE);
   // Above every event source GTK uses, so the setup runs before any event is handled.
-  g_idle_add_full(
-      G_PRIORITY_HIGH,
+  GSource* setup = g_idle_source_new();
+  g_source_set_priority(setup, G_PRIORITY_HIGH);
+  g_source_set_callback(
+      setup,
       [](gpointer data) {
         static_cast<Application*>(data)->run_setup();
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+  g_source_attach(setup, nullptr);
+  setup_source_ = OwnedSource(setup);
   if (!ending_)
     g_main_loop_run(loop_);
   g_main_loop_unref(loop_);
@@ -154,7 +162,7 @@ void Application::run_on_main(std::function<void()> work) {
     work();
     return;
   }
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_work, new PostedWork{std::move(work)},
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted_work, new PostedWork{alive_, std::move(work)},
                   delete_posted_work);
 }
 
@@ -191,6 +199,7 @@ void Application::forget_window(Window& window) {
 
 void Application::release_all() {
   releasing_ = true;
+  setup_source_.reset();
   while (!kept_.empty())
     kept_.pop_back();
   auto windows = std::move(windows_);

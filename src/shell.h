@@ -36,6 +36,7 @@
 #include "gobject_ptr.h"
 #include "result.h"
 #include "shell_window.h"
+#include "signal_connection.h"
 
 namespace zelvora {
 
@@ -116,6 +117,8 @@ class Application {
   GMainLoop* loop_ = nullptr;
   GThread* main_thread_ = nullptr;
   bool releasing_ = false;
+  OwnedSource setup_source_;
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
   std::optional<RunOutcome> ending_;
 };
 

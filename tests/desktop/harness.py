@@ -218,11 +218,11 @@ class HeadlessDesktop:
                 with open(f"/proc/{entry}/environ", "rb") as f:
                     variables = f.read().split(b"\0")
                 started_by_bus = any(v.startswith(b"DBUS_STARTER_BUS_TYPE=") for v in variables)
-                if needle in variables and started_by_bus == bus_activated:
-                    pids.append(int(entry))
                 with open(f"/proc/{entry}/stat") as f:
-                    if f.read().rsplit(")", 1)[1].split()[0] == "Z":
-                        pids.pop()  # a zombie is gone; only its parent has not reaped it yet
+                    # A zombie has ended already; only its parent has not reaped it yet.
+                    zombie = f.read().rsplit(")", 1)[1].split()[0] == "Z"
+                if needle in variables and started_by_bus == bus_activated and not zombie:
+                    pids.append(int(entry))
             except OSError:
                 pass
         return pids
