@@ -1,20 +1,23 @@
 """The embedded-content scheme in a real WebKitGTK web view.
 
 tests/scheme_probe/app_scheme_probe (built with the program) loads an address in a web view whose
-context serves the carried front-end, and prints what happened. The carried page's start rule
-must move it to the gateway's "/app/", here a small stand-in server on 127.0.0.1:4000.
+context serves the carried front-end, and prints what happened; embedded_start_host is the
+program itself with its window opened on such an address. The carried page's start rule must
+move either to the gateway's "/app/", here a small stand-in server on 127.0.0.1:4000.
 """
+import contextlib
 import http.server
 import json
 import os
 import threading
 import unittest
 
-from harness import REPO, HeadlessDesktop, build_dir, fixed_ports
+from harness import REPO, HeadlessDesktop, build_dir, fixed_ports, wait_until
 
 GATEWAY_APP = "http://127.0.0.1:4000/app/"
 DIST = os.path.join(REPO, "dist")
 PROBE = os.path.join(build_dir(), "tests", "app_scheme_probe")
+START_HOST = os.path.join(build_dir(), "tests", "embedded_start_host")
 
 
 def app_origin():
@@ -24,6 +27,7 @@ def app_origin():
 
 class StandInGateway(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        self.server.paths.append(self.path)
         body = b"<!doctype html><title>gateway</title>"
         self.send_response(200 if self.path == "/app/" else 404)
         self.send_header("Content-Type", "text/html")
@@ -35,9 +39,47 @@ class StandInGateway(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def process_state(pid):
+    """State letter and parent id from /proc, or None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            # The fields after the command name, which is in parentheses and may hold spaces.
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return fields[0], int(fields[1])
+
+
+def child_pids(parent):
+    return [int(entry) for entry in filter(str.isdigit, os.listdir("/proc"))
+            if (process_state(entry) or ("", 0))[1] == parent]
+
+
+def running(pid):
+    state = process_state(pid)
+    return state is not None and state[0] != "Z"
+
+
 class QuietServer(http.server.ThreadingHTTPServer):
+    paths = None  # every path asked for, in order
+
     def handle_error(self, request, client_address):
         pass  # the probe may exit while a favicon is still on its way
+
+
+@contextlib.contextmanager
+def stand_in_gateway():
+    with fixed_ports():
+        server = QuietServer(("127.0.0.1", 4000), StandInGateway)
+        server.paths = []
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            yield server
+        finally:
+            server.shutdown()
+            server.server_close()
+            thread.join()
 
 
 class AppSchemeTest(unittest.TestCase):
@@ -49,34 +91,45 @@ class AppSchemeTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.__exit__(None, None, None)
 
-    def probe(self, *args):
-        """Runs the probe to its end and returns its event lines."""
+    def launch(self, program, *args):
         # Pointing accessibility at the private bus keeps the bus from starting an
         # accessibility bus launcher that would outlive the test.
         env = {"AT_SPI_BUS_ADDRESS": self.desktop.env["DBUS_SESSION_BUS_ADDRESS"]}
-        app = self.desktop.launch(args, env=env, program=PROBE)
+        return self.desktop.launch(args, env=env, program=program)
+
+    def probe(self, *args):
+        """Runs the probe to its end and returns its event lines."""
+        app = self.launch(PROBE, *args)
         status = app.wait(timeout=90)
         self.assertEqual(status, 0, app.stderr())
         return app.stdout().splitlines()
 
     def test_root_and_route_move_to_the_gateway_without_history(self):
-        with fixed_ports():
-            server = QuietServer(("127.0.0.1", 4000), StandInGateway)
-            thread = threading.Thread(target=server.serve_forever, daemon=True)
-            thread.start()
+        with stand_in_gateway():
+            for path in ("/", "/settings"):
+                with self.subTest(path=path):
+                    lines = self.probe("--until", GATEWAY_APP, app_origin() + path)
+                    self.assertEqual(lines[0], "committed " + app_origin() + path)
+                    self.assertIn("committed " + GATEWAY_APP, lines)
+                    # A replacement: going back cannot return to the embedded copy.
+                    self.assertIn("history 0 0", lines)
+                    self.assertEqual(lines[-1], "done " + GATEWAY_APP)
+
+    def test_the_program_serves_its_carried_page_to_its_window(self):
+        with stand_in_gateway() as gateway:
+            app = self.launch(START_HOST, app_origin() + "/settings")
             try:
-                for path in ("/", "/settings"):
-                    with self.subTest(path=path):
-                        lines = self.probe("--until", GATEWAY_APP, app_origin() + path)
-                        self.assertEqual(lines[0], "committed " + app_origin() + path)
-                        self.assertIn("committed " + GATEWAY_APP, lines)
-                        # A replacement: going back cannot return to the embedded copy.
-                        self.assertIn("history 0 0", lines)
-                        self.assertEqual(lines[-1], "done " + GATEWAY_APP)
+                wait_until(lambda: "/app/" in gateway.paths or not app.running(), timeout=60,
+                           what="the carried page to move to the gateway")
+                self.assertTrue(app.running(), app.stderr())
+                self.assertIn("/app/", gateway.paths)
             finally:
-                server.shutdown()
-                server.server_close()
-                thread.join()
+                helpers = child_pids(app.pid)
+                app.kill()
+                # The web engine's own processes follow their parent; wait for that, so the
+                # desktop does not count them as left behind.
+                wait_until(lambda: not any(running(pid) for pid in helpers),
+                           what="the web engine's processes to end")
 
     def test_carried_files_are_served_whole_with_type_and_origin(self):
         assets = sorted(os.listdir(os.path.join(DIST, "assets")))
