@@ -5,8 +5,11 @@
 #include <optional>
 
 #include "context_thread.h"
+#include "exit_signals.h"
 #include "fatal.h"
 #include "shell.h"
+#include "single_instance_component.h"
+#include "window_events.h"
 
 namespace zelvora {
 
@@ -33,9 +36,12 @@ void run(int argc, char** argv) {
 }
 
 void run_with_start_page(int argc, char** argv, StartPage page) {
-  (void)argc;
   Application app;
+  app.add_component(
+      std::make_unique<SingleInstanceComponent>(current_handoff_request(argc, argv)));
+  app.add_component(std::make_unique<ExitSignalsComponent>());
   app.on_setup([page = std::move(page)](Application& app) { return setup_app(app, page); });
+  app.on_window_event(handle_window_event);
 
   auto context = std::make_shared<const AppContext>(
       assemble_context_or_exit(assemble_context, kContextThreadStack));

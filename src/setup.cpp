@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "resources.h"
 #include "rgba_image.h"
+#include "tray.h"
 
 namespace zelvora {
 namespace {
@@ -70,6 +71,10 @@ Status setup_app(Application& app, const StartPage& page) {
   Result<Window*> created = app.create_window(spec);
   if (!created.ok())
     return Failure{created.error()};
+
+  Status tray = add_tray(app, icon.value(), page.indicator_libraries);
+  if (!tray.ok())
+    return tray;
 
   Window* main_window = app.window(kMainWindowLabel);
   if (!main_window) {

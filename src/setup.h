@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "indicator_loader.h"
 #include "result.h"
 #include "shell.h"
 
@@ -12,6 +14,8 @@ namespace zelvora {
 struct StartPage {
   std::string url;
   std::string integration_script;
+  // Application-indicator libraries for the tray icon, tried in order.
+  std::vector<std::string> indicator_libraries = kIndicatorLibraries;
 };
 
 // The gateway's application page and the carried integration script.

@@ -1,0 +1,32 @@
+// The tray steps of the setup step, the tray's handlers and the flag saying a tray icon exists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rgba_image.h"
+#include "shell.h"
+#include "tray_icon.h"
+
+// Whether a tray icon exists through which a hidden main window can be brought back. Set once by
+// the setup step; read and written on the event-loop thread only.
+extern bool TRAY_READY;
+
+namespace zelvora {
+
+inline constexpr const char* kTrayId = "main-tray";
+
+// Makes the tray menu and the tray icon and keeps them in `app`. A menu that cannot be made is an
+// error; a tray icon that cannot be made is reported on standard error as "tray unavailable: ..."
+// and start-up goes on without it. `indicator_libraries` are tried in order (kIndicatorLibraries).
+Status add_tray(Application& app, const RgbaImage& icon,
+                const std::vector<std::string>& indicator_libraries);
+
+// "open" brings the main window forward, "quit" ends the program with status 0.
+void handle_tray_menu(Application& app, const std::string& id);
+
+// The release of a left click brings the main window forward; every other event does nothing.
+void handle_tray_click(Application& app, const TrayPointerEvent& event);
+bool is_left_click_release(const TrayPointerEvent& event);
+
+}  // namespace zelvora

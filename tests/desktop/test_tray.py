@@ -1,0 +1,132 @@
+"""The tray icon and the main window's visibility, on the real program.
+
+The tray is seen through a stand-in StatusNotifierWatcher on the test bus (sni_watcher.py): the
+program's indicator registers its item there, and the test drives the item's menu as a tray host
+would. Closing goes through the window manager, as the window's close button does.
+"""
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import HeadlessDesktop, build_dir, wait_until
+from sni_watcher import StandInWatcher
+
+OPEN = "Открыть Zelvora"
+QUIT = "Выход"
+TITLE = "Zelvora"
+
+
+def window_state(desktop, window):
+    """'shown', 'minimized' or 'hidden', from the map state and the window manager's state."""
+    info = desktop.window_info(window)
+    if info["map_state"] == "IsViewable":
+        return "shown"
+    wm_state = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=desktop.env,
+                              capture_output=True, text=True).stdout
+    return "minimized" if "_NET_WM_STATE_HIDDEN" in wm_state else "hidden"
+
+
+def wait_for_state(desktop, window, state):
+    wait_until(lambda: window_state(desktop, window) == state, what=f"the window {state}")
+
+
+def active_window(desktop):
+    out = subprocess.run(["xdotool", "getactivewindow"], env=desktop.env, capture_output=True,
+                         text=True).stdout.strip()
+    return int(out) if out else None
+
+
+def wait_until_shown_and_focused(desktop, window):
+    wait_for_state(desktop, window, "shown")
+    wait_until(lambda: active_window(desktop) == window, what="the window focused")
+
+
+class TrayTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = HeadlessDesktop()
+        self.desktop.__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.watcher = StandInWatcher(self.desktop).__enter__()
+        self.addCleanup(self.watcher.__exit__, None, None, None)
+        self.app = self.desktop.launch()
+        self.item = self.watcher.registered_item()
+        self.addCleanup(self.item.close)
+        self.window = self.desktop.wait_for_window(TITLE, app=self.app)
+
+    def icon_folder(self):
+        return self.item.property("IconThemePath")
+
+    def quit_and_expect_clean_exit(self):
+        folder = self.icon_folder()
+        self.item.click(QUIT, await_reply=False)
+        self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
+        self.assertFalse(os.path.exists(folder), "the icon folder outlived the tray icon")
+
+    def test_item_shows_the_icon_and_the_two_item_menu(self):
+        self.assertEqual([label for _, label in self.item.menu_items()], [OPEN, QUIT])
+        self.assertEqual(self.item.property("IconName"), "main-tray")
+        folder = self.icon_folder()
+        self.assertEqual(os.path.dirname(folder), self.desktop.env["XDG_RUNTIME_DIR"])
+        self.assertTrue(os.path.isfile(os.path.join(folder, "main-tray.png")))
+        self.quit_and_expect_clean_exit()
+
+    def test_close_hides_and_open_brings_the_window_back(self):
+        self.desktop.close_window(TITLE)
+        wait_for_state(self.desktop, self.window, "hidden")
+        self.assertTrue(self.app.running())
+
+        self.item.click(OPEN)
+        wait_until_shown_and_focused(self.desktop, self.window)
+        # Twice in a row, and on a window already shown, it changes nothing.
+        self.item.click(OPEN)
+        self.assertEqual(window_state(self.desktop, self.window), "shown")
+        self.assertTrue(self.app.running())
+
+        # Quitting from the tray works while the window is hidden as well.
+        self.desktop.close_window(TITLE)
+        wait_for_state(self.desktop, self.window, "hidden")
+        self.quit_and_expect_clean_exit()
+
+    def test_open_restores_a_minimized_window(self):
+        subprocess.run(["xdotool", "windowminimize", str(self.window)], env=self.desktop.env,
+                       check=True)
+        wait_for_state(self.desktop, self.window, "minimized")
+        self.item.click(OPEN)
+        wait_until_shown_and_focused(self.desktop, self.window)
+        self.quit_and_expect_clean_exit()
+
+    def test_quit_while_shown(self):
+        self.quit_and_expect_clean_exit()
+
+    def test_termination_signals_end_the_program_cleanly(self):
+        folder = self.icon_folder()
+        self.app.process.send_signal(signal.SIGTERM)
+        self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
+        self.assertFalse(os.path.exists(folder))
+        # The next copy becomes the owner, so the name was given back.
+        self.app = self.desktop.launch()
+        self.item = self.watcher.registered_item()
+        self.desktop.wait_for_window(TITLE, app=self.app)
+        self.app.process.send_signal(signal.SIGINT)
+        self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
+
+
+class WithoutTrayTest(unittest.TestCase):
+    """A build whose indicator library list cannot load: the window alone keeps the program."""
+
+    def test_tray_failure_is_reported_and_closing_ends_the_program(self):
+        with HeadlessDesktop() as desktop:
+            app = desktop.launch(program=os.path.join(build_dir(), "tests",
+                                                      "zelvora_without_tray"))
+            desktop.wait_for_window(TITLE, app=app)
+            wait_until(lambda: "tray unavailable: " in app.stderr(), what="the tray report")
+            reports = [line for line in app.stderr().splitlines()
+                       if line.startswith("tray unavailable: ")]
+            self.assertEqual(len(reports), 1, app.stderr())
+            desktop.close_window(TITLE)
+            self.assertEqual(app.wait(timeout=30), 0, app.stderr())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,117 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "indicator_loader.h"
+#include "tray.h"
+#include "tray_icon_folder.h"
+
+namespace zelvora {
+namespace {
+
+TEST(IndicatorLoader, UsesTheFirstCandidateThatLoadsWithTheCalls) {
+  // libz loads but is no indicator library: it is passed over like a missing file.
+  auto api = load_indicator_library(
+      {"libzelvora-no-such-indicator.so.1", "libz.so.1", "libayatana-appindicator3.so.1"});
+  ASSERT_TRUE(api.ok()) << api.error();
+  EXPECT_EQ(api.value().library, "libayatana-appindicator3.so.1");
+  EXPECT_NE(api.value().new_with_path, nullptr);
+}
+
+TEST(IndicatorLoader, FailsWhenNothingLoads) {
+  const std::vector<std::string> lists[] = {{}, {"libzelvora-no-such-indicator.so.1", "libz.so.1"}};
+  for (const auto& candidates : lists) {
+    auto api = load_indicator_library(candidates);
+    ASSERT_FALSE(api.ok());
+    EXPECT_FALSE(api.error().empty());
+  }
+  auto api = load_indicator_library({"libzelvora-no-such-indicator.so.1"});
+  EXPECT_NE(api.error().find("libzelvora-no-such-indicator.so.1"), std::string::npos)
+      << api.error();
+}
+
+RgbaImage red_square(int side) {
+  RgbaImage image{side, side, std::vector<std::uint8_t>(side * side * 4, 0)};
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i] = 255;
+    image.pixels[i + 3] = 255;
+  }
+  return image;
+}
+
+std::string parent_of(const std::string& path) {
+  GCharPtr parent(g_path_get_dirname(path.c_str()));
+  return parent.get();
+}
+
+class TrayIconFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GCharPtr dir(g_dir_make_tmp("zelvora-runtime-XXXXXX", nullptr));
+    runtime_dir_ = dir.get();
+  }
+  void TearDown() override { g_rmdir(runtime_dir_.c_str()); }
+  std::string runtime_dir_;
+};
+
+TEST_F(TrayIconFolderTest, HoldsTheIconAsPngUntilItGoes) {
+  auto folder = TrayIconFolder::create(red_square(128), runtime_dir_);
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  const std::string path = folder.value()->path();
+  const std::string file = folder.value()->icon_file();
+  EXPECT_EQ(parent_of(path), runtime_dir_);
+  EXPECT_EQ(file, path + "/main-tray.png");
+
+  GError* error = nullptr;
+  GdkPixbuf* png = gdk_pixbuf_new_from_file(file.c_str(), &error);
+  ASSERT_NE(png, nullptr) << error->message;
+  EXPECT_EQ(gdk_pixbuf_get_width(png), 128);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(png));
+  EXPECT_EQ(gdk_pixbuf_get_pixels(png)[0], 255);
+  g_object_unref(png);
+
+  folder.value().reset();
+  EXPECT_FALSE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(TrayIconFolderTest, FallsBackToTheTemporaryDirectory) {
+  for (const std::optional<std::string>& runtime :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>("relative/dir")}) {
+    auto folder = TrayIconFolder::create(red_square(4), runtime);
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ(parent_of(folder.value()->path()), g_get_tmp_dir()) << runtime.value_or("(unset)");
+  }
+}
+
+TEST_F(TrayIconFolderTest, UnusableRuntimeDirectoryIsAnError) {
+  auto folder = TrayIconFolder::create(red_square(4), runtime_dir_ + "/missing");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_NE(folder.error().find("tray icon folder"), std::string::npos) << folder.error();
+}
+
+TEST(TrayClick, OnlyTheReleaseOfALeftClickCounts) {
+  using E = TrayPointerEvent;
+  struct Case {
+    E event;
+    bool counts;
+  };
+  const Case cases[] = {
+      {{E::Kind::kClick, E::Button::kLeft, E::ButtonState::kUp}, true},
+      {{E::Kind::kClick, E::Button::kLeft, E::ButtonState::kDown}, false},
+      {{E::Kind::kClick, E::Button::kRight, E::ButtonState::kUp}, false},
+      {{E::Kind::kClick, E::Button::kMiddle, E::ButtonState::kUp}, false},
+      {{E::Kind::kDoubleClick, E::Button::kLeft, E::ButtonState::kUp}, false},
+      {{E::Kind::kEnter, E::Button::kNone, E::ButtonState::kNone}, false},
+      {{E::Kind::kMove, E::Button::kLeft, E::ButtonState::kUp}, false},
+      {{E::Kind::kLeave, E::Button::kNone, E::ButtonState::kNone}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(is_left_click_release(cases[i].event), cases[i].counts) << "case " << i;
+  }
+}
+
+}  // namespace
+}  // namespace zelvora
