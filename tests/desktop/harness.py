@@ -264,7 +264,7 @@ class HeadlessDesktop:
     def visible_windows(self, name=".*", pid=None):
         args = ["search", "--onlyvisible"]
         if pid is not None:
-            args += ["--pid", str(pid)]
+            args += ["--all", "--pid", str(pid)]  # every condition, not any of them
         return [int(w) for w in self._xdotool(*args, "--name", name)]
 
     def wait_for_window(self, title, timeout=30.0, app=None):

@@ -170,6 +170,26 @@ TEST_F(ShellTest, WindowsAreFoundByLabelAndTheirOperationsReportSuccess) {
   EXPECT_FALSE(outcome.fatal_message);
 }
 
+TEST_F(ShellTest, AWebDataDirectoryThatCannotBeCreatedFailsTheWindowBeforeItExists) {
+  auto blocked = std::make_shared<AppContext>(*context_);
+  blocked->web_data_dir = data_dir_ + "/file/below";
+  std::system(("touch '" + data_dir_ + "/file'").c_str());
+  Application app;
+  app.on_setup([&](Application& app) -> Status {
+    Result<Window*> created = app.create_window(blank_window("main"));
+    EXPECT_FALSE(created.ok());
+    EXPECT_EQ(app.window("main"), nullptr);
+    GList* toplevels = gtk_window_list_toplevels();
+    EXPECT_EQ(toplevels, nullptr) << "no window is made";
+    g_list_free(toplevels);
+    return created.ok() ? Status(Ok{}) : Failure{created.error()};
+  });
+  RunOutcome outcome = app.run(blocked, "shell_test");
+  EXPECT_EQ(outcome.status, 101);
+  EXPECT_NE(outcome.fatal_message.value_or("").find("cannot create the web data directory"),
+            std::string::npos);
+}
+
 TEST_F(ShellTest, APreventedCloseKeepsTheWindowAndTheLastCloseEndsTheRunWithStatus0) {
   Application app;
   int close_requests = 0;
