@@ -11,10 +11,27 @@
   const prompt = document.getElementById('prompt');
   const send = document.getElementById('send');
 
+  const historyTitles = ['Черновик письма', 'План на неделю', 'Как устроен Zelvora'];
+
+  function renderHistory() {
+    history.replaceChildren(...historyTitles.map((title) => {
+      const item = document.createElement('div');
+      item.className = 'history-item';
+      item.textContent = title;
+      return item;
+    }));
+  }
+
   collapse.addEventListener('click', () => {
     const collapsed = column.classList.toggle('collapsed');
     collapse.setAttribute('aria-expanded', String(!collapsed));
     collapse.setAttribute('aria-label', collapsed ? 'Развернуть боковую панель' : 'Свернуть боковую панель');
+  });
+
+  // Like a real single-page app, the sidebar renders its content anew once its width has
+  // settled, so the page's own subtree changes after every collapse and expansion.
+  column.addEventListener('transitionend', (event) => {
+    if (event.target === column && event.propertyName === 'width') renderHistory();
   });
 
   document.getElementById('new-chat').addEventListener('click', () => {
@@ -41,10 +58,8 @@
   }
 
   function addHistory(text) {
-    const item = document.createElement('div');
-    item.className = 'history-item';
-    item.textContent = text;
-    history.prepend(item);
+    historyTitles.unshift(text);
+    renderHistory();
   }
 
   async function call(path, options) {
@@ -80,5 +95,5 @@
 
   // The page renders its dynamic parts after load, as a real single-page app would.
   call('/api/account').then(({ body }) => showAccount(body));
-  for (const title of ['Как устроен Zelvora', 'План на неделю', 'Черновик письма']) addHistory(title);
+  renderHistory();
 })();
