@@ -1,5 +1,7 @@
 // Starts the stand for tests as two child processes (gateway and agent), so that tests can
-// stop and restart the agent alone. Port 0 picks a free port. Children die with the test.
+// stop and restart the agent alone. Port 0 picks a free port. Children die with the test:
+// killed at its exit, and ending by themselves when their standard input (a pipe from the
+// test process) closes, should the test process be killed outright.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -31,8 +33,8 @@ export function freePort() {
 /** Spawns `main.mjs --only ROLE` and resolves with the child once it prints its ready line. */
 function spawnServer(role, args, env) {
   const child = spawn(process.execPath, [MAIN, '--only', role, ...args], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...env, STAND_EXIT_WITH_STDIN: '1' },
+    stdio: ['pipe', 'pipe', 'pipe'],
   });
   alive.add(child);
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => {

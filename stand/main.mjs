@@ -13,7 +13,8 @@ const USAGE = `usage: node stand/main.mjs [--gateway-port N] [--agent-port N] [-
 
 Environment: STAND_GATEWAY_PORT, STAND_AGENT_PORT, STAND_DATA_DIR, ZELVORA_DEMO_EMAIL,
 ZELVORA_DEMO_PASSWORD, ZELVORA_ZNT_BIND_TOKEN, STAND_SESSION_TTL_HOURS, STAND_DIST_DIR,
-STAND_LOGO_FILE, STAND_AGENT_KEY (required with --only: both servers must share it).`;
+STAND_LOGO_FILE, STAND_AGENT_KEY (required with --only: both servers must share it),
+STAND_EXIT_WITH_STDIN=1 (end when standard input closes).`;
 
 function fail(message) {
   console.error(`stand: ${message}`);
@@ -80,6 +81,12 @@ async function stop(code) {
 }
 process.on('SIGTERM', () => stop(0));
 process.on('SIGINT', () => stop(0));
+// A test harness holds our standard input open; when it dies, however it dies, we go too.
+if (process.env.STAND_EXIT_WITH_STDIN === '1') {
+  process.stdin.on('end', () => stop(0));
+  process.stdin.on('error', () => stop(0));
+  process.stdin.resume();
+}
 
 try {
   for (const name of wanted) await startServer(name);

@@ -139,6 +139,15 @@ test('stopping the stand leaves no process and frees both ports', async () => {
   assert.equal(await answers(stand.agentUrl), false);
 });
 
+test('the servers end by themselves when the process holding the harness is killed', async () => {
+  const holder = run(process.execPath, [fileURLToPath(new URL('./fixtures/stand-holder.mjs', import.meta.url))]);
+  await waitFor(() => /^\d+ \d+$/m.test(holder.output()));
+  const pids = holder.output().trim().split(' ').map(Number);
+  holder.child.kill('SIGKILL');
+  await holder.exited;
+  await waitFor(() => !pids.some(isRunning));
+});
+
 describe('main.mjs', () => {
   let dataDir;
   before(() => { dataDir = tempDir(); });
