@@ -39,27 +39,6 @@ class StandInGateway(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def process_state(pid):
-    """State letter and parent id from /proc, or None once the process is gone."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            # The fields after the command name, which is in parentheses and may hold spaces.
-            fields = f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-    return fields[0], int(fields[1])
-
-
-def child_pids(parent):
-    return [int(entry) for entry in filter(str.isdigit, os.listdir("/proc"))
-            if (process_state(entry) or ("", 0))[1] == parent]
-
-
-def running(pid):
-    state = process_state(pid)
-    return state is not None and state[0] != "Z"
-
-
 class QuietServer(http.server.ThreadingHTTPServer):
     paths = None  # every path asked for, in order
 
@@ -91,15 +70,9 @@ class AppSchemeTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.desktop.__exit__(None, None, None)
 
-    def launch(self, program, *args):
-        # Pointing accessibility at the private bus keeps the bus from starting an
-        # accessibility bus launcher that would outlive the test.
-        env = {"AT_SPI_BUS_ADDRESS": self.desktop.env["DBUS_SESSION_BUS_ADDRESS"]}
-        return self.desktop.launch(args, env=env, program=program)
-
     def probe(self, *args):
         """Runs the probe to its end and returns its event lines."""
-        app = self.launch(PROBE, *args)
+        app = self.desktop.launch(args, program=PROBE)
         status = app.wait(timeout=90)
         self.assertEqual(status, 0, app.stderr())
         return app.stdout().splitlines()
@@ -117,19 +90,14 @@ class AppSchemeTest(unittest.TestCase):
 
     def test_the_program_serves_its_carried_page_to_its_window(self):
         with stand_in_gateway() as gateway:
-            app = self.launch(START_HOST, app_origin() + "/settings")
+            app = self.desktop.launch([app_origin() + "/settings"], program=START_HOST)
             try:
                 wait_until(lambda: "/app/" in gateway.paths or not app.running(), timeout=60,
                            what="the carried page to move to the gateway")
                 self.assertTrue(app.running(), app.stderr())
                 self.assertIn("/app/", gateway.paths)
             finally:
-                helpers = child_pids(app.pid)
                 app.kill()
-                # The web engine's own processes follow their parent; wait for that, so the
-                # desktop does not count them as left behind.
-                wait_until(lambda: not any(running(pid) for pid in helpers),
-                           what="the web engine's processes to end")
 
     def test_carried_files_are_served_whole_with_type_and_origin(self):
         assets = sorted(os.listdir(os.path.join(DIST, "assets")))
