@@ -1,0 +1,19 @@
+// The web view the way zelvora sets it up, for the bench programs beside it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "gobject_ptr.h"
+#include "result.h"
+
+namespace zelvora::bench {
+
+// The same data directory, integration script, cookie policy and new-window refusal as the
+// product's main window.
+Result<GRef<WebKitWebView>> create_product_like_view();
+
+// Loads the product's start address.
+void load_start_page(WebKitWebView* view);
+
+}  // namespace zelvora::bench
