@@ -37,8 +37,7 @@ void run(int argc, char** argv) {
 
 void run_with_start_page(int argc, char** argv, StartPage page) {
   Application app;
-  app.add_component(
-      std::make_unique<SingleInstanceComponent>(current_handoff_request(argc, argv)));
+  app.add_component(std::make_unique<SingleInstanceComponent>(current_handoff_request(argc, argv)));
   app.add_component(std::make_unique<ExitSignalsComponent>());
   app.on_setup([page = std::move(page)](Application& app) { return setup_app(app, page); });
   app.on_window_event(handle_window_event);
