@@ -16,7 +16,7 @@ namespace {
 using SharedAssets = std::shared_ptr<const AssetTable>;
 
 // One request in flight. The worker thread reads `assets` and `uri` and writes `answer`; the
-// main thread reads `answer` only after the worker has returned.
+// main thread reads `answer` only after the worker has returned, and takes `request` back.
 struct PendingRequest {
   GRef<WebKitURISchemeRequest> request;
   SharedAssets assets;
@@ -63,8 +63,10 @@ GRef<WebKitURISchemeResponse> make_response(SchemeAnswer& answer) {
 // Runs on the main thread, where the request was received.
 void finish_on_main(GObject*, GAsyncResult* result, gpointer) {
   auto* pending = static_cast<PendingRequest*>(g_task_get_task_data(G_TASK(result)));
+  // The task may be freed on the worker thread; WebKit's objects must be released here.
+  GRef<WebKitURISchemeRequest> request = std::move(pending->request);
   GRef<WebKitURISchemeResponse> response = make_response(pending->answer);
-  webkit_uri_scheme_request_finish_with_response(pending->request.get(), response.get());
+  webkit_uri_scheme_request_finish_with_response(request.get(), response.get());
 }
 
 void on_app_request(WebKitURISchemeRequest* request, gpointer assets) {
