@@ -12,6 +12,12 @@ inline constexpr std::string_view kIdentifier = "ru.zelvora.desktop";
 inline constexpr std::string_view kDescription = "Zelvora desktop";
 inline constexpr std::string_view kPackageName = "zelvora";
 
+#ifdef ZELVORA_PACKAGE_VERSION
+static_assert(kPackageName == ZELVORA_PACKAGE_NAME, "the package name differs from the build's");
+static_assert(kVersion == ZELVORA_PACKAGE_VERSION, "the version differs from the build's");
+static_assert(kDescription == ZELVORA_PACKAGE_DESCRIPTION, "the description differs");
+#endif
+
 // Build settings. Only a development build would load the page from the development server.
 inline constexpr std::string_view kDevServerUrl = "http://127.0.0.1:1420/app/";
 inline constexpr std::string_view kFrontendDist = "../dist";
