@@ -72,9 +72,7 @@ Status setup_app(Application& app, const StartPage& page) {
   if (!created.ok())
     return Failure{created.error()};
 
-  Status tray = add_tray(app, icon.value(), page.indicator_libraries);
-  if (!tray.ok())
-    return tray;
+  add_tray(app, icon.value(), page.indicator_libraries);
 
   Window* main_window = app.window(kMainWindowLabel);
   if (!main_window) {

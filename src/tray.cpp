@@ -34,21 +34,17 @@ Result<std::unique_ptr<TrayIcon>> create_tray_icon(Application& app, const RgbaI
 
 }  // namespace
 
-Status add_tray(Application& app, const RgbaImage& icon,
-                const std::vector<std::string>& indicator_libraries) {
+void add_tray(Application& app, const RgbaImage& icon,
+              const std::vector<std::string>& indicator_libraries) {
   auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
                                [&app](const std::string& id) { handle_tray_menu(app, id); });
-  if (!menu.ok())
-    return Failure{menu.error()};
-
-  auto tray = create_tray_icon(app, icon, std::move(menu.value()), indicator_libraries);
+  auto tray = create_tray_icon(app, icon, std::move(menu), indicator_libraries);
   if (!tray.ok()) {
     std::fprintf(stderr, "tray unavailable: %s\n", tray.error().c_str());
-    return Ok{};
+    return;
   }
   app.keep(std::shared_ptr<TrayIcon>(std::move(tray.value())));
   TRAY_READY = true;
-  return Ok{};
 }
 
 void handle_tray_menu(Application& app, const std::string& id) {

@@ -16,11 +16,11 @@ namespace zelvora {
 
 inline constexpr const char* kTrayId = "main-tray";
 
-// Makes the tray menu and the tray icon and keeps them in `app`. A menu that cannot be made is an
-// error; a tray icon that cannot be made is reported on standard error as "tray unavailable: ..."
-// and start-up goes on without it. `indicator_libraries` are tried in order (kIndicatorLibraries).
-Status add_tray(Application& app, const RgbaImage& icon,
-                const std::vector<std::string>& indicator_libraries);
+// Makes the tray menu and the tray icon, keeps them in `app` and sets TRAY_READY. A tray icon that
+// cannot be made is reported on standard error as "tray unavailable: ..." and start-up goes on
+// without it. `indicator_libraries` are tried in order (kIndicatorLibraries).
+void add_tray(Application& app, const RgbaImage& icon,
+              const std::vector<std::string>& indicator_libraries);
 
 // "open" brings the main window forward, "quit" ends the program with status 0.
 void handle_tray_menu(Application& app, const std::string& id);

@@ -2,17 +2,12 @@
 
 namespace zelvora {
 
-Result<std::unique_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuItem>& items,
-                                                   ChoiceHandler on_choice) {
+std::unique_ptr<TrayMenu> TrayMenu::create(const std::vector<TrayMenuItem>& items,
+                                           ChoiceHandler on_choice) {
   std::unique_ptr<TrayMenu> menu(new TrayMenu(std::move(on_choice)));
   menu->menu_ = GRef<GtkMenu>::ref_sink(GTK_MENU(gtk_menu_new()));
-  if (!menu->menu_)
-    return Failure{"cannot create the tray menu"};
-
   for (const TrayMenuItem& item : items) {
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
-    if (!widget)
-      return Failure{"cannot create the tray menu item \"" + item.id + "\""};
     gtk_widget_set_sensitive(widget, TRUE);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu->menu_.get()), widget);
     auto binding = std::make_unique<Item>(Item{menu.get(), item.id, {}});

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "gobject_ptr.h"
-#include "result.h"
 #include "signal_connection.h"
 
 namespace zelvora {
@@ -23,9 +22,10 @@ class TrayMenu {
  public:
   using ChoiceHandler = std::function<void(const std::string& id)>;
 
-  // The items in order, enabled, with no accelerators, separators or submenus.
-  static Result<std::unique_ptr<TrayMenu>> create(const std::vector<TrayMenuItem>& items,
-                                                  ChoiceHandler on_choice);
+  // The items in order, enabled, with no accelerators, separators or submenus. GTK makes menus
+  // and items or aborts, so there is no failure to report.
+  static std::unique_ptr<TrayMenu> create(const std::vector<TrayMenuItem>& items,
+                                          ChoiceHandler on_choice);
 
   ~TrayMenu();
   TrayMenu(const TrayMenu&) = delete;

@@ -4,11 +4,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "gobject_ptr.h"
 #include "single_instance.h"
+#include "single_instance_service.h"
 
 namespace zelvora {
 namespace {
@@ -56,6 +60,17 @@ class SingleInstanceOnBus : public ::testing::Test {
   GTestDBus* bus_ = nullptr;
 };
 
+GDBusConnection* connect_to_test_bus() {
+  GError* error = nullptr;
+  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, &error);
+  EXPECT_NE(connection, nullptr) << error->message;
+  return connection;
+}
+
 TEST_F(SingleInstanceOnBus, SecondLaunchHandsItsRequestToTheOwner) {
   Received received;
   auto first = register_as("ru.zelvora.test", {}, received.callback());
@@ -85,13 +100,8 @@ TEST_F(SingleInstanceOnBus, ReleasedNameGoesToTheNextLaunch) {
 
 TEST_F(SingleInstanceOnBus, OwnerThatDoesNotServeTheObjectFailsTheHandoff) {
   // A stranger holds the name but exports nothing, so the call gets an error reply.
-  GError* error = nullptr;
-  GDBusConnection* stranger = g_dbus_connection_new_for_address_sync(
-      g_getenv("DBUS_SESSION_BUS_ADDRESS"),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  ASSERT_NE(stranger, nullptr) << error->message;
+  GDBusConnection* stranger = connect_to_test_bus();
+  ASSERT_NE(stranger, nullptr);
   GVariant* reply = g_dbus_connection_call_sync(
       stranger, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "RequestName", g_variant_new("(su)", "ru.zelvora.test.SingleInstance", 4u), nullptr,
@@ -106,6 +116,63 @@ TEST_F(SingleInstanceOnBus, OwnerThatDoesNotServeTheObjectFailsTheHandoff) {
 
   g_dbus_connection_close_sync(stranger, nullptr, nullptr);
   g_object_unref(stranger);
+}
+
+TEST_F(SingleInstanceOnBus, CallsWithAWrongBodyOrMemberNeverReachTheCallback) {
+  Received received;
+  auto owner = register_as("ru.zelvora.test", {}, received.callback());
+  ASSERT_TRUE(std::holds_alternative<OwnerOutcome>(owner));
+  GDBusConnection* caller = connect_to_test_bus();
+  struct Case {
+    const char* method;
+    const char* body;  // GVariant text
+  };
+  const Case cases[] = {
+      {"ExecuteCallback", "('/',)"},
+      {"ExecuteCallback", "('/', ['zelvora'])"},  // the right types in the wrong order
+      {"ExecuteCallback", nullptr},
+      {"Frobnicate", "(['zelvora'], '/')"},
+  };
+  for (const Case& c : cases) {
+    GVariant* body = c.body ? g_variant_parse(nullptr, c.body, nullptr, nullptr, nullptr) : nullptr;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        caller, "ru.zelvora.test.SingleInstance", "/ru/zelvora/test/SingleInstance",
+        "org.SingleInstance.DBus", c.method, body, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        &error);
+    EXPECT_EQ(reply, nullptr) << c.method << " " << (c.body ? c.body : "()");
+    if (error)
+      g_error_free(error);
+    if (body)
+      g_variant_unref(body);
+  }
+  {
+    std::lock_guard<std::mutex> lock(received.mutex);
+    EXPECT_TRUE(received.requests.empty());
+  }
+  g_dbus_connection_close_sync(caller, nullptr, nullptr);
+  g_object_unref(caller);
+}
+
+TEST_F(SingleInstanceOnBus, ObjectThatCannotBeServedIsReported) {
+  // Something else already serves the interface at the path on this connection.
+  GDBusConnection* connection = connect_to_test_bus();
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+      "<node><interface name='org.SingleInstance.DBus'/></node>", nullptr);
+  const GDBusInterfaceVTable vtable{};
+  guint taken =
+      g_dbus_connection_register_object(connection, "/ru/zelvora/test/SingleInstance",
+                                        node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
+  ASSERT_NE(taken, 0u);
+
+  auto started = SingleInstanceService::start(GRef<GDBusConnection>::ref(connection),
+                                              "/ru/zelvora/test/SingleInstance", nullptr);
+  EXPECT_TRUE(std::holds_alternative<SingleInstanceService::Failure>(started));
+
+  g_dbus_connection_unregister_object(connection, taken);
+  g_dbus_node_info_unref(node);
+  g_dbus_connection_close_sync(connection, nullptr, nullptr);
+  g_object_unref(connection);
 }
 
 TEST(SingleInstanceIdentifier, InvalidBusNameFailsStartUp) {
@@ -194,6 +261,53 @@ TEST(SingleInstanceWithoutBus, RunsUnprotectedWithAWarning) {
     EXPECT_TRUE(starts_with(std::get<UnprotectedOutcome>(outcome).warning, c.warning))
         << std::get<UnprotectedOutcome>(outcome).warning;
   }
+}
+
+// A session bus whose policy lets nobody own the test's name.
+class RefusingBus {
+ public:
+  RefusingBus() {
+    GCharPtr dir(g_dir_make_tmp("zelvora-refusing-bus-XXXXXX", nullptr));
+    dir_ = dir.get();
+    config_ = dir_ + "/bus.conf";
+    const std::string config =
+        "<busconfig><type>session</type><listen>unix:dir=" + dir_ +
+        "</listen><auth>EXTERNAL</auth><policy context='default'>"
+        "<allow send_destination='*' eavesdrop='true'/><allow eavesdrop='true'/>"
+        "<allow own='*'/><deny own='ru.zelvora.test.SingleInstance'/></policy></busconfig>";
+    g_file_set_contents(config_.c_str(), config.c_str(), -1, nullptr);
+    const std::string command =
+        "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" + config_;
+    gchar* out = nullptr;
+    g_spawn_command_line_sync(command.c_str(), &out, nullptr, nullptr, nullptr);
+    GCharPtr owned(out);
+    GStrvPtr lines(g_strsplit(out ? out : "", "\n", 3));
+    if (lines.get()[0] && lines.get()[1]) {
+      address_ = lines.get()[0];
+      pid_ = std::atoi(lines.get()[1]);
+    }
+  }
+  ~RefusingBus() {
+    if (pid_ > 0)
+      kill(pid_, SIGTERM);
+    GCharPtr remove(g_strdup_printf("rm -rf '%s'", dir_.c_str()));
+    g_spawn_command_line_sync(remove.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string dir_, config_, address_;
+  int pid_ = -1;
+};
+
+TEST(SingleInstanceOnRefusingBus, NameRefusedRunsUnprotected) {
+  RefusingBus bus;
+  ASSERT_FALSE(bus.address().empty());
+  ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
+  auto outcome = register_as("ru.zelvora.test");
+  ASSERT_TRUE(std::holds_alternative<UnprotectedOutcome>(outcome));
+  EXPECT_TRUE(starts_with(std::get<UnprotectedOutcome>(outcome).warning, kUnavailable))
+      << std::get<UnprotectedOutcome>(outcome).warning;
 }
 
 }  // namespace

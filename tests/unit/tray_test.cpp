@@ -6,6 +6,7 @@
 
 #include "indicator_loader.h"
 #include "tray.h"
+#include "tray_icon.h"
 #include "tray_icon_folder.h"
 
 namespace zelvora {
@@ -90,6 +91,80 @@ TEST_F(TrayIconFolderTest, UnusableRuntimeDirectoryIsAnError) {
   auto folder = TrayIconFolder::create(red_square(4), runtime_dir_ + "/missing");
   ASSERT_FALSE(folder.ok());
   EXPECT_NE(folder.error().find("tray icon folder"), std::string::npos) << folder.error();
+}
+
+// An indicator library stand-in: records what the tray asked of it.
+struct StubIndicator {
+  bool refuse = false;
+  std::string id, icon_name, folder;
+  int category = -1;
+  int status = -1;
+  GtkMenu* menu = nullptr;
+  GObject* object = nullptr;  // cleared when the tray drops the indicator
+};
+StubIndicator stub;
+
+IndicatorApi stub_api() {
+  IndicatorApi api;
+  api.new_with_path = [](const gchar* id, const gchar* icon_name, int category,
+                         const gchar* folder) -> GObject* {
+    stub.id = id;
+    stub.icon_name = icon_name;
+    stub.category = category;
+    stub.folder = folder;
+    if (stub.refuse)
+      return nullptr;
+    stub.object = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    g_object_add_weak_pointer(stub.object, reinterpret_cast<gpointer*>(&stub.object));
+    return stub.object;
+  };
+  api.set_status = [](GObject*, int status) { stub.status = status; };
+  api.set_menu = [](GObject*, GtkMenu* menu) { stub.menu = menu; };
+  return api;
+}
+
+class TrayIconTest : public TrayIconFolderTest {
+ protected:
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr))
+      GTEST_SKIP() << "needs a display for the menu";
+    TrayIconFolderTest::SetUp();
+    stub = StubIndicator();
+  }
+
+  Result<std::unique_ptr<TrayIcon>> create() {
+    auto menu = TrayMenu::create({{"open", "Open"}}, nullptr);
+    menu_ = menu->gtk_menu();
+    TrayIconSpec spec;
+    spec.id = "main-tray";
+    spec.icon = red_square(16);
+    return TrayIcon::create(stub_api(), std::move(spec), std::move(menu), runtime_dir_);
+  }
+
+  GtkMenu* menu_ = nullptr;
+};
+
+TEST_F(TrayIconTest, ShowsTheIconFromItsFolderAndTakesItAllAway) {
+  auto tray = create();
+  ASSERT_TRUE(tray.ok()) << tray.error();
+  EXPECT_EQ(stub.id, "main-tray");
+  EXPECT_EQ(stub.icon_name, "main-tray");
+  EXPECT_EQ(parent_of(stub.folder), runtime_dir_);
+  EXPECT_TRUE(g_file_test((stub.folder + "/main-tray.png").c_str(), G_FILE_TEST_IS_REGULAR));
+  EXPECT_EQ(stub.category, IndicatorApi::kCategoryApplicationStatus);
+  EXPECT_EQ(stub.status, IndicatorApi::kStatusActive);
+  EXPECT_EQ(stub.menu, menu_);
+
+  tray.value().reset();
+  EXPECT_EQ(stub.object, nullptr) << "the indicator outlived the tray icon";
+  EXPECT_FALSE(g_file_test(stub.folder.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(TrayIconTest, IndicatorNotCreatedIsAnErrorAndLeavesNoFolder) {
+  stub.refuse = true;
+  auto tray = create();
+  ASSERT_FALSE(tray.ok());
+  EXPECT_FALSE(g_file_test(stub.folder.c_str(), G_FILE_TEST_EXISTS));
 }
 
 TEST(TrayClick, OnlyTheReleaseOfALeftClickCounts) {
