@@ -16,8 +16,8 @@ struct Seeding {
 void on_stored(GObject* view, GAsyncResult* result, gpointer data) {
   auto* seeding = static_cast<Seeding*>(data);
   zelvora::GErrorSlot error;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                               error.out());
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                          result, error.out());
   if (value) {
     seeding->status = 0;
     g_object_unref(value);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Every benchmark in one command, gathered into one report. Prints figures; asserts nothing.
+#   bash bench/run.sh
+# Environment: ZELVORA_BUILD_DIR (default build/), BENCH_RUNS (start-up rounds, default 10),
+# BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_HANDOFF_RUNS (default 25).
+# Needs the stand's ports 127.0.0.1:4000 and :3080 for the start-up part (it waits for
+# /tmp/zelvora-ports.lock). The report, its JSON and the chart go to BUILD/bench-report/.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$(realpath -m "${ZELVORA_BUILD_DIR:-build}")
+OUT=$BUILD/bench-report
+REPORT=$OUT/report.md
+RUNS=${BENCH_RUNS:-10}
+REST_SECONDS=${BENCH_REST_SECONDS:-60}
+HANDOFF_RUNS=${BENCH_HANDOFF_RUNS:-25}
+
+if [ ! -f "$BUILD/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+fi
+cmake --build "$BUILD" -j2 --target zelvora zelvora_floor zelvora_seed_token assets_bench \
+  >/dev/null || { echo "bench: the build failed" >&2; exit 1; }
+mkdir -p "$OUT"
+: >"$REPORT"
+
+# Runs one benchmark under a heading; its output goes to the screen and into the report.
+section() {
+  local title=$1
+  shift
+  printf '\n## %s\n\n```\n' "$title" | tee -a "$REPORT"
+  "$@" 2>"$OUT/stderr.txt" | tee -a "$REPORT"
+  local status=${PIPESTATUS[0]}
+  [ "$status" -eq 0 ] || { echo "(ended with status $status)"; tail -n 5 "$OUT/stderr.txt"; } |
+    tee -a "$REPORT"
+  printf '```\n' | tee -a "$REPORT"
+}
+
+not_available() {
+  printf '\n## %s\n\nnot available\n' "$1" | tee -a "$REPORT"
+}
+
+{
+  echo "# Zelvora benchmarks"
+  echo
+  echo "$(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD), $(nproc) CPUs," \
+    "WebKitGTK $(pkg-config --modversion webkit2gtk-4.1), $(/usr/bin/chromium --version 2>/dev/null)"
+} | tee "$REPORT"
+
+section "Start-up and memory: zelvora, the floor, Chromium (--app)" \
+  flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/system.py --build "$BUILD" --out "$OUT" \
+  --runs "$RUNS"
+
+if [ -f bench/handoff.py ]; then
+  section "Second-launch handoff" env ZELVORA_BUILD_DIR="$BUILD" /usr/bin/python3 bench/handoff.py \
+    "$HANDOFF_RUNS"
+else
+  not_available "Second-launch handoff"
+fi
+
+if [ -f bench/integration-bench.mjs ]; then
+  section "Integration script: pass cost and rest state" \
+    node bench/integration-bench.mjs 5000 "$REST_SECONDS"
+else
+  not_available "Integration script: pass cost and rest state"
+fi
+
+if [ -x "$BUILD/assets_bench" ]; then
+  section "Embedded assets: serving time" "$BUILD/assets_bench"
+else
+  not_available "Embedded assets: serving time"
+fi
+
+printf '\nreport: %s\nchart: %s\n' "$REPORT" "$OUT/system.svg"

@@ -1,0 +1,368 @@
+"""Start-up time and memory of zelvora beside the floor and Chromium in app mode.
+
+Each program starts in one shared headless desktop (tests/desktop/harness.py) against the stand
+on 127.0.0.1:4000 and :3080 (bench/system-stand.mjs, which logs every request it receives), with
+a fresh copy of a data directory that already holds a session token, so the shell page signs in
+by itself and opens the agent frame. Per run it records:
+  shell page   exec -> the gateway receives the page's first call (GET /me), which the page
+               makes once it has loaded and run its script;
+  agent frame  exec -> the agent server receives the agent page's first report, which the page
+               sends once loaded (and, in zelvora and the floor, patched by the integration
+               script) and quiet for 150 ms;
+  memory       total proportional set size (PSS) of the program and every process it started,
+               3 s after the agent frame's report.
+Programs take turns, a warm-up round first; medians of the measured rounds. Prints a table and
+writes system.json and system.svg into the output folder. Nothing here asserts a time.
+
+  /usr/bin/python3 bench/system.py --build BUILD_DIR --out OUT_DIR [--runs N]
+Hold /tmp/zelvora-ports.lock while it runs (bench/run.sh does).
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+import uuid
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "tests", "desktop"))
+from harness import HeadlessDesktop, wait_until  # noqa: E402
+
+GATEWAY = "http://127.0.0.1:4000"
+START_ADDRESS = GATEWAY + "/app/"
+RUN_MARKER = "ZELVORA_BENCH_RUN"
+RUN_TIMEOUT = 60.0
+MEMORY_DELAY = 3.0
+# Caches are not part of a user's state: a fresh data directory starts without them.
+CACHE_FOLDERS = shutil.ignore_patterns("*Cache*", "*cache*", "Crashpad", "Singleton*")
+
+
+def chromium_args():
+    """The flags the browser tests give Chromium, read from the one place that lists them."""
+    with open(os.path.join(REPO, "tests", "browser", "lib", "browser.mjs"), encoding="utf-8") as f:
+        listed = re.search(r"CHROMIUM_ARGS = \[(.*?)\]", f.read(), re.S).group(1)
+    return re.findall(r"'([^']+)'", listed)
+
+
+class StandLog:
+    """The stand for the bench, and the requests it reports, as they arrive."""
+
+    def __init__(self, data_dir):
+        self.events = []
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen(
+            ["node", os.path.join(REPO, "bench", "system-stand.mjs"), data_dir],
+            stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        first = json.loads(self.process.stdout.readline() or "{}")
+        if not first.get("ready"):
+            self.stop()
+            raise RuntimeError("the stand did not start (are ports 4000 and 3080 free?)")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            event = json.loads(line)
+            with self.changed:
+                self.events.append(event)
+                self.changed.notify_all()
+
+    def wait_for(self, server, method, path, after, timeout):
+        """Epoch seconds of the first such request after `after`, or None on timeout."""
+        def found():
+            for event in self.events:
+                if (event["t"] / 1000 >= after and event["server"] == server
+                        and event["method"] == method and event["path"] == path):
+                    return event["t"] / 1000
+            return None
+        with self.changed:
+            self.changed.wait_for(found, timeout)
+            return found()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+
+
+def sign_in():
+    with open(os.path.join(REPO, "config", "stand.json"), encoding="utf-8") as f:
+        config = json.load(f)
+    body = json.dumps({"email": config["demoEmail"], "password": config["demoPassword"]}).encode()
+    request = urllib.request.Request(GATEWAY + "/auth/login", data=body, method="POST",
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)["token"]
+
+
+def marked_pids(run_id):
+    needle = f"{RUN_MARKER}={run_id}".encode()
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if needle in f.read().split(b"\0"):
+                    pids.append(int(entry))
+        except OSError:
+            pass
+    return pids
+
+
+def parents():
+    found = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as f:
+                    found[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, ValueError, IndexError):
+                pass
+    return found
+
+
+def run_pids(app_pid, run_id):
+    """The program and every process it started. Chromium rewrites its processes' environment
+    block for their titles, so its helpers are found as descendants; daemons that left the tree
+    (crash handlers) still carry the run's marker."""
+    parent_of = parents()
+    pids = {app_pid, *marked_pids(run_id)}
+    grew = True
+    while grew:
+        children = {pid for pid, parent in parent_of.items() if parent in pids}
+        grew = not children <= pids
+        pids |= children
+    return sorted(pid for pid in pids if pid in parent_of)
+
+
+def alive(pids):
+    """Those still running; a zombie has ended and only waits for its parent."""
+    running = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    running.append(pid)
+        except OSError:
+            pass
+    return running
+
+
+def total_pss_kib(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except OSError:
+            pass  # ended between listing and reading
+    return total
+
+
+class Program:
+    def __init__(self, name, path, args=lambda data_dir: [], env=lambda data_dir: {}):
+        self.name, self.path, self.args, self.env = name, path, args, env
+        self.template = None
+
+
+def programs(build):
+    chromium_flags = chromium_args()
+    return [
+        Program("zelvora", os.path.join(build, "zelvora"),
+                env=lambda data: {"XDG_DATA_HOME": data}),
+        Program("floor", os.path.join(build, "bench", "zelvora_floor"),
+                env=lambda data: {"XDG_DATA_HOME": data}),
+        Program("chromium", "/usr/bin/chromium",
+                args=lambda data: [f"--app={START_ADDRESS}", f"--user-data-dir={data}",
+                                   *chromium_flags]),
+    ]
+
+
+def make_templates(desktop, build, token, folder):
+    """Data directories signed in once, copied afresh for every run."""
+    webkit = os.path.join(folder, "webkit-template")
+    seeder = desktop.launch([token], program=os.path.join(build, "bench", "zelvora_seed_token"),
+                            env={"XDG_DATA_HOME": webkit})
+    if seeder.wait(timeout=60) != 0:
+        raise RuntimeError("storing the token for WebKit failed: " + seeder.stderr())
+    chromium = os.path.join(folder, "chromium-template")
+    subprocess.run(["node", os.path.join(REPO, "bench", "seed-chromium.mjs"), chromium, token],
+                   env=desktop.env, check=True, timeout=120)
+    return {"zelvora": webkit, "floor": webkit, "chromium": chromium}
+
+
+def end_run(app, run_id, known_pids):
+    if app.running():
+        app.process.terminate()
+        try:
+            app.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            app.kill()
+    leftovers = lambda: alive([*known_pids, *marked_pids(run_id)])  # noqa: E731
+    try:
+        wait_until(lambda: not leftovers(), timeout=10, what="the run's processes to end")
+    except AssertionError:
+        for pid in leftovers():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        wait_until(lambda: not leftovers(), timeout=10, what="killed processes to end")
+
+
+def measure(desktop, stand, program, template, scratch):
+    run_id = uuid.uuid4().hex
+    data_dir = os.path.join(scratch, f"{program.name}-{run_id[:8]}")
+    shutil.copytree(template, data_dir, ignore=CACHE_FOLDERS)
+    env = {RUN_MARKER: run_id, **program.env(data_dir)}
+    started = time.time()
+    app = desktop.launch(program.args(data_dir), env=env, program=program.path)
+    pids = []
+    try:
+        shell = stand.wait_for("gateway", "GET", "/me", started, RUN_TIMEOUT)
+        agent = stand.wait_for("agent", "POST", "/__report", started, RUN_TIMEOUT)
+        if shell is None or agent is None or not app.running():
+            tail = app.stderr()[-600:]
+            return {"error": f"no {'shell page' if shell is None else 'agent frame'} signal; "
+                             f"stderr: {tail}"}
+        time.sleep(max(0.0, agent + MEMORY_DELAY - time.time()))
+        pids = run_pids(app.pid, run_id)
+        return {"shell_ms": (shell - started) * 1000, "agent_ms": (agent - started) * 1000,
+                "pss_mib": total_pss_kib(pids) / 1024, "processes": len(pids)}
+    finally:
+        end_run(app, run_id, pids or run_pids(app.pid, run_id))
+        shutil.rmtree(data_dir, ignore_errors=True)
+
+
+def median(results, key):
+    values = [r[key] for r in results if key in r]
+    return statistics.median(values) if values else None
+
+
+def summarise(measured):
+    summary = {}
+    for name, results in measured.items():
+        good = [r for r in results if "error" not in r]
+        summary[name] = {
+            "runs": len(good),
+            "failed": len(results) - len(good),
+            **{key: median(good, key) for key in ("shell_ms", "agent_ms", "pss_mib", "processes")},
+            **{f"{key}_range": [min(r[key] for r in good), max(r[key] for r in good)] if good
+               else None for key in ("shell_ms", "agent_ms", "pss_mib")},
+        }
+    return summary
+
+
+def ratio(summary, a, b, key):
+    if summary[a][key] is None or not summary[b][key]:
+        return None
+    return summary[a][key] / summary[b][key]
+
+
+def table(summary):
+    columns = [("shell_ms", "shell page, ms", "{:.0f}"), ("agent_ms", "agent frame, ms", "{:.0f}"),
+               ("pss_mib", "memory PSS, MiB", "{:.1f}")]
+    lines = [f"{'program':<10} {'runs':>5}" + "".join(f" {title:>26}" for _, title, _ in columns)
+             + f" {'processes':>10}"]
+    for name, row in summary.items():
+        cells = []
+        for key, _, form in columns:
+            if row[key] is None:
+                cells.append(f" {'n/a':>26}")
+                continue
+            low, high = row[f"{key}_range"]
+            text = f"{form.format(row[key])} [{form.format(low)}-{form.format(high)}]"
+            cells.append(f" {text:>26}")
+        runs = f"{row['runs']}" + (f"+{row['failed']}x" if row["failed"] else "")
+        processes = "n/a" if row["processes"] is None else f"{row['processes']:.0f}"
+        lines.append(f"{name:<10} {runs:>5}" + "".join(cells) + f" {processes:>10}")
+    for other in ("floor", "chromium"):
+        figures = []
+        for key, title, _ in columns:
+            value = ratio(summary, "zelvora", other, key)
+            figures.append(f"{title.split(',')[0]} " + ("n/a" if value is None else f"{value:.3f}"))
+        lines.append(f"zelvora/{other}: " + ", ".join(figures))
+    floor_ratios = [ratio(summary, "zelvora", "floor", key) for key, _, _ in columns]
+    if None not in floor_ratios:
+        met = all(value <= 1.05 for value in floor_ratios)
+        lines.append(f"aim, within 5 % of the floor in time and memory: {'met' if met else 'not met'}")
+    return "\n".join(lines)
+
+
+def chart(summary):
+    """Two small bar charts side by side: time to the agent frame, and memory."""
+    panels = [("agent_ms", "Start-up to agent frame, ms"), ("pss_mib", "Memory (PSS) after 3 s, MiB")]
+    colours = {"zelvora": "#d4af37", "floor": "#6f93c8", "chromium": "#cc7f7f"}
+    width, height, bar, gap, top, base = 300, 220, 60, 25, 40, 180
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width * len(panels)}" '
+             f'height="{height}" font-family="sans-serif" font-size="12">',
+             f'<rect width="{width * len(panels)}" height="{height}" fill="white"/>']
+    for index, (key, title) in enumerate(panels):
+        left = index * width + 20
+        values = [(name, row[key]) for name, row in summary.items() if row[key] is not None]
+        peak = max((v for _, v in values), default=1) or 1
+        parts.append(f'<text x="{left}" y="20" font-weight="bold">{title}</text>')
+        for slot, (name, value) in enumerate(values):
+            x = left + slot * (bar + gap)
+            h = (base - top) * value / peak
+            parts.append(f'<rect x="{x}" y="{base - h:.1f}" width="{bar}" height="{h:.1f}" '
+                         f'fill="{colours.get(name, "#888")}"/>')
+            parts.append(f'<text x="{x + bar / 2}" y="{base - h - 4:.1f}" '
+                         f'text-anchor="middle">{value:.0f}</text>')
+            parts.append(f'<text x="{x + bar / 2}" y="{base + 16}" '
+                         f'text-anchor="middle">{name}</text>')
+    parts.append("</svg>")
+    return "\n".join(parts) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build"))
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--warmup", type=int, default=1)
+    options = parser.parse_args()
+    build = os.path.abspath(options.build)
+    os.makedirs(options.out, exist_ok=True)
+
+    chosen = programs(build)
+    measured = {program.name: [] for program in chosen}
+    with HeadlessDesktop() as desktop:
+        stand = StandLog(os.path.join(desktop.root, "stand"))
+        try:
+            templates = make_templates(desktop, build, sign_in(), desktop.root)
+            for round_number in range(options.warmup + options.runs):
+                counted = round_number >= options.warmup
+                for program in chosen:
+                    result = measure(desktop, stand, program, templates[program.name],
+                                     desktop.root)
+                    if "error" in result:
+                        print(f"{program.name}: run {round_number + 1} failed: {result['error']}",
+                              file=sys.stderr)
+                    if counted:
+                        measured[program.name].append(result)
+                print(f"round {round_number + 1}/{options.warmup + options.runs}"
+                      f"{'' if counted else ' (warm-up)'} done", file=sys.stderr)
+        finally:
+            stand.stop()
+
+    summary = summarise(measured)
+    with open(os.path.join(options.out, "system.json"), "w", encoding="utf-8") as f:
+        json.dump({"summary": summary, "runs": measured}, f, indent=2)
+    with open(os.path.join(options.out, "system.svg"), "w", encoding="utf-8") as f:
+        f.write(chart(summary))
+    print(f"start-up and memory, medians of {options.runs} runs after {options.warmup} warm-up "
+          f"[min-max]; {os.cpu_count()} CPUs")
+    print(table(summary))
+    return 0 if all(row["runs"] for row in summary.values()) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
