@@ -22,12 +22,13 @@ cmake --build "$BUILD" -j2 --target zelvora zelvora_floor zelvora_seed_token ass
 mkdir -p "$OUT"
 : >"$REPORT"
 
-# Runs one benchmark under a heading; its output goes to the screen and into the report.
+# Runs one benchmark under a heading; its output goes to the screen and into the report, its
+# progress (standard error) to the screen only.
 section() {
   local title=$1
   shift
   printf '\n## %s\n\n```\n' "$title" | tee -a "$REPORT"
-  "$@" 2>"$OUT/stderr.txt" | tee -a "$REPORT"
+  "$@" 2> >(tee "$OUT/stderr.txt" >&2) | tee -a "$REPORT"
   local status=${PIPESTATUS[0]}
   [ "$status" -eq 0 ] || { echo "(ended with status $status)"; tail -n 5 "$OUT/stderr.txt"; } |
     tee -a "$REPORT"
@@ -69,4 +70,5 @@ else
   not_available "Embedded assets: serving time"
 fi
 
+printf '\nChart of start-up and memory: system.svg\n' >>"$REPORT"
 printf '\nreport: %s\nchart: %s\n' "$REPORT" "$OUT/system.svg"

@@ -10,7 +10,10 @@ by itself and opens the agent frame. Per run it records:
                sends once loaded (and, in zelvora and the floor, patched by the integration
                script) and quiet for 150 ms;
   memory       total proportional set size (PSS) of the program and every process it started,
-               3 s after the agent frame's report.
+               3 s after the agent frame's report; beside it their private (unshared) memory.
+               PSS splits a shared library page among every process that maps it, other
+               programs on the machine included, so it drops while other WebKit processes run:
+               compare PSS only within one run, on a quiet machine; private memory does not move.
 Programs take turns, a warm-up round first; medians of the measured rounds. Prints a table and
 writes system.json and system.svg into the output folder. Nothing here asserts a time.
 
@@ -155,15 +158,22 @@ def alive(pids):
     return running
 
 
-def total_pss_kib(pids):
-    total = 0
+def memory_kib_by_process(pids):
+    """Per process, keyed "pid name": proportional set size, and private (unshared) memory."""
+    sizes = {}
     for pid in pids:
         try:
+            with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
+                name = f.read().strip()
             with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+                fields = dict(line.split()[:2] for line in f if line.endswith("kB\n"))
         except OSError:
-            pass  # ended between listing and reading
-    return total
+            continue  # ended between listing and reading
+        sizes[f"{pid} {name}"] = {
+            "pss": int(fields["Pss:"]),
+            "private": int(fields["Private_Clean:"]) + int(fields["Private_Dirty:"]),
+        }
+    return sizes
 
 
 class Program:
@@ -234,8 +244,11 @@ def measure(desktop, stand, program, template, scratch):
                              f"stderr: {tail}"}
         time.sleep(max(0.0, agent + MEMORY_DELAY - time.time()))
         pids = run_pids(app.pid, run_id)
+        sizes = memory_kib_by_process(pids)
         return {"shell_ms": (shell - started) * 1000, "agent_ms": (agent - started) * 1000,
-                "pss_mib": total_pss_kib(pids) / 1024, "processes": len(pids)}
+                "pss_mib": sum(size["pss"] for size in sizes.values()) / 1024,
+                "private_mib": sum(size["private"] for size in sizes.values()) / 1024,
+                "processes": len(sizes), "memory_kib_by_process": sizes}
     finally:
         end_run(app, run_id, pids or run_pids(app.pid, run_id))
         shutil.rmtree(data_dir, ignore_errors=True)
@@ -253,9 +266,10 @@ def summarise(measured):
         summary[name] = {
             "runs": len(good),
             "failed": len(results) - len(good),
-            **{key: median(good, key) for key in ("shell_ms", "agent_ms", "pss_mib", "processes")},
+            **{key: median(good, key) for key in ("shell_ms", "agent_ms", "pss_mib", "private_mib",
+                                                "processes")},
             **{f"{key}_range": [min(r[key] for r in good), max(r[key] for r in good)] if good
-               else None for key in ("shell_ms", "agent_ms", "pss_mib")},
+               else None for key in ("shell_ms", "agent_ms", "pss_mib", "private_mib")},
         }
     return summary
 
@@ -268,18 +282,19 @@ def ratio(summary, a, b, key):
 
 def table(summary):
     columns = [("shell_ms", "shell page, ms", "{:.0f}"), ("agent_ms", "agent frame, ms", "{:.0f}"),
-               ("pss_mib", "memory PSS, MiB", "{:.1f}")]
-    lines = [f"{'program':<10} {'runs':>5}" + "".join(f" {title:>26}" for _, title, _ in columns)
+               ("pss_mib", "memory PSS, MiB", "{:.1f}"),
+               ("private_mib", "private memory, MiB", "{:.1f}")]
+    lines = [f"{'program':<10} {'runs':>5}" + "".join(f" {title:>22}" for _, title, _ in columns)
              + f" {'processes':>10}"]
     for name, row in summary.items():
         cells = []
         for key, _, form in columns:
             if row[key] is None:
-                cells.append(f" {'n/a':>26}")
+                cells.append(f" {'n/a':>22}")
                 continue
             low, high = row[f"{key}_range"]
             text = f"{form.format(row[key])} [{form.format(low)}-{form.format(high)}]"
-            cells.append(f" {text:>26}")
+            cells.append(f" {text:>22}")
         runs = f"{row['runs']}" + (f"+{row['failed']}x" if row["failed"] else "")
         processes = "n/a" if row["processes"] is None else f"{row['processes']:.0f}"
         lines.append(f"{name:<10} {runs:>5}" + "".join(cells) + f" {processes:>10}")
@@ -289,7 +304,8 @@ def table(summary):
             value = ratio(summary, "zelvora", other, key)
             figures.append(f"{title.split(',')[0]} " + ("n/a" if value is None else f"{value:.3f}"))
         lines.append(f"zelvora/{other}: " + ", ".join(figures))
-    floor_ratios = [ratio(summary, "zelvora", "floor", key) for key, _, _ in columns]
+    floor_ratios = [ratio(summary, "zelvora", "floor", key) for key in ("shell_ms", "agent_ms",
+                                                                       "pss_mib")]
     if None not in floor_ratios:
         met = all(value <= 1.05 for value in floor_ratios)
         lines.append(f"aim, within 5 % of the floor in time and memory: {'met' if met else 'not met'}")
