@@ -1,44 +1,8 @@
 #include "single_instance_connect.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include "cancel_after.h"
 
 namespace zelvora {
-
-namespace {
-
-// Cancels `cancellable` unless finish() comes first.
-class CancelAfter {
- public:
-  CancelAfter(GCancellable* cancellable, std::chrono::milliseconds bound)
-      : watcher_([this, cancellable, bound] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!finished_changed_.wait_for(lock, bound, [this] { return finished_; })) {
-            g_cancellable_cancel(cancellable);
-          }
-        }) {}
-
-  ~CancelAfter() { finish(); }
-
-  void finish() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      finished_ = true;
-    }
-    finished_changed_.notify_one();
-    if (watcher_.joinable())
-      watcher_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable finished_changed_;
-  bool finished_ = false;
-  std::thread watcher_;
-};
-
-}  // namespace
 
 std::variant<GRef<GDBusConnection>, BusConnectFailure> connect_to_bus(
     const std::string& address, std::chrono::milliseconds bound) {

@@ -128,6 +128,8 @@ SingleInstanceService::~SingleInstanceService() {
   }
   // Joining the thread before callback_ goes means no call still uses it.
   dispatcher_.reset();
+  // Closed here rather than whenever the last reference goes, so the bus sees us leave now.
+  g_dbus_connection_close_sync(connection_.get(), nullptr, nullptr);
 }
 
 }  // namespace zelvora

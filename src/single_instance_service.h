@@ -22,7 +22,8 @@ class SingleInstanceService {
   static std::variant<std::unique_ptr<SingleInstanceService>, Failure> start(
       GRef<GDBusConnection> connection, const std::string& object_path, HandoffCallback callback);
 
-  // Unregisters the object and stops the dispatch thread; a call in progress finishes first.
+  // Unregisters the object, stops the dispatch thread (a call in progress finishes first) and
+  // closes the connection.
   ~SingleInstanceService();
 
   SingleInstanceService(const SingleInstanceService&) = delete;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cancel_after.h"
 #include "identity.h"
 #include "show_main.h"
 
@@ -32,10 +33,23 @@ Result<std::unique_ptr<TrayIcon>> create_tray_icon(Application& app, const RgbaI
   return TrayIcon::create(api.value(), std::move(spec), std::move(menu), runtime_dir());
 }
 
+// The process's shared session bus connection, or none after `bound`. The indicator library
+// fetches this connection and watches for the tray service at once; when the service's answer
+// comes first, the library goes on without a connection and never registers its item. With the
+// connection already made, the library gets it straight away.
+GRef<GDBusConnection> connect_shared_session_bus(std::chrono::milliseconds bound) {
+  auto cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
+  CancelAfter deadline(cancellable.get(), bound);
+  return GRef<GDBusConnection>::adopt(
+      g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable.get(), nullptr));
+}
+
 }  // namespace
 
 void add_tray(Application& app, const RgbaImage& icon,
               const std::vector<std::string>& indicator_libraries) {
+  if (GRef<GDBusConnection> bus = connect_shared_session_bus(std::chrono::seconds(2)))
+    app.keep(std::shared_ptr<GDBusConnection>(bus.release(), g_object_unref));
   auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
                                [&app](const std::string& id) { handle_tray_menu(app, id); });
   auto tray = create_tray_icon(app, icon, std::move(menu), indicator_libraries);

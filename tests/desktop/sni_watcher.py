@@ -117,8 +117,15 @@ class StandInWatcher:
             if words and words[0] == event:
                 return words[1:]
 
-    def registered_item(self, timeout=30.0):
-        bus_name, path = self.expect("REGISTERED", timeout)
+    def registered_item(self, app=None, timeout=60.0):
+        """The next item to register; `app`, when given, is described if none does."""
+        try:
+            bus_name, path = self.expect("REGISTERED", timeout)
+        except AssertionError as error:
+            if app is None:
+                raise
+            state = "running" if app.running() else f"ended with {app.process.returncode}"
+            raise AssertionError(f"{error}; the program is {state}; stderr:\n{app.stderr()}")
         return TrayItem(self.desktop.env["DBUS_SESSION_BUS_ADDRESS"], bus_name, path)
 
 

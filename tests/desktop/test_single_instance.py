@@ -3,6 +3,7 @@
 Each test has its own headless desktop and private bus, so copies of other tests never meet.
 """
 import os
+import re
 import signal
 import socket
 import tempfile
@@ -12,21 +13,22 @@ from gi.repository import Gio, GLib
 
 from harness import HeadlessDesktop, wait_until
 from sni_watcher import StandInWatcher
-from test_tray import TITLE, wait_for_state, wait_until_shown_and_focused
+from test_tray import TITLE, wait_for_state, wait_until_shown_and_focused, window_state
 
 BUS_NAME = "ru.zelvora.desktop.SingleInstance"
 OBJECT_PATH = "/ru/zelvora/desktop/SingleInstance"
 INTERFACE = "org.SingleInstance.DBus"
 
 
-# The indicator libraries say for themselves that they found no session bus.
-LIBRARY_WARNINGS = ("libayatana-appindicator-WARNING", "LIBDBUSMENU-GLIB-WARNING")
+# Libraries warn in their own log domains: the indicator that it found no session bus, and the
+# network process of two copies that share one web data directory that its database is locked.
+LIBRARY_WARNING = re.compile(r"^\(.*:\d+\): [\w-]+-WARNING \*\*")
 
 
 def own_output(stderr):
-    """Lines of standard error that are not the indicator libraries' own warnings."""
+    """Lines of standard error that are not other libraries' warnings."""
     return [line for line in stderr.splitlines()
-            if line.strip() and not any(warning in line for warning in LIBRARY_WARNINGS)]
+            if line.strip() and not LIBRARY_WARNING.match(line)]
 
 
 class SingleInstanceTest(unittest.TestCase):
@@ -68,7 +70,7 @@ class SingleInstanceTest(unittest.TestCase):
     def test_second_launch_shows_the_hidden_window_and_exits(self):
         first, window = self.start_owner()
         self.desktop.close_window(TITLE)
-        wait_for_state(self.desktop, window, "hidden")
+        wait_for_state(self.desktop, window, "hidden", first)
 
         elsewhere = tempfile.mkdtemp(dir=self.desktop.root)
         second = self.desktop.launch(["--extra", "argument"], cwd=elsewhere)
@@ -94,13 +96,13 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertEqual(list(methods[0].out_args), [])
 
         self.desktop.close_window(TITLE)
-        wait_for_state(self.desktop, window, "hidden")
+        wait_for_state(self.desktop, window, "hidden", app)
         self.assertEqual(self.remote_error("ExecuteCallback", GLib.Variant("(s)", ("/",))),
                          "org.freedesktop.DBus.Error.InvalidArgs")
         self.assertEqual(self.remote_error("Frobnicate", None),
                          "org.freedesktop.DBus.Error.UnknownMethod")
         # A good call after the bad ones is still served, and only it shows the window.
-        self.assertEqual(wait_for_state(self.desktop, window, "hidden"), None)
+        self.assertEqual(window_state(self.desktop, window), "hidden")
         self.call("ExecuteCallback", GLib.Variant("(ass)", (["zelvora"], "/")))
         wait_for_state(self.desktop, window, "shown")
         self.end(app)
@@ -124,7 +126,7 @@ class SingleInstanceTest(unittest.TestCase):
     def test_after_quitting_from_the_tray_the_next_launch_becomes_owner(self):
         with StandInWatcher(self.desktop) as watcher:
             first, _ = self.start_owner()
-            item = watcher.registered_item()
+            item = watcher.registered_item(first)
             item.click("Выход", await_reply=False)
             item.close()
             self.assertEqual(first.wait(timeout=30), 0, first.stderr())

@@ -18,8 +18,12 @@ TITLE = "Zelvora"
 
 
 def window_state(desktop, window):
-    """'shown', 'minimized' or 'hidden', from the map state and the window manager's state."""
-    info = desktop.window_info(window)
+    """'shown', 'minimized', 'hidden' or 'gone', from the map state and the window manager's
+    state."""
+    try:
+        info = desktop.window_info(window)
+    except subprocess.CalledProcessError:
+        return "gone"
     if info["map_state"] == "IsViewable":
         return "shown"
     wm_state = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=desktop.env,
@@ -27,8 +31,16 @@ def window_state(desktop, window):
     return "minimized" if "_NET_WM_STATE_HIDDEN" in wm_state else "hidden"
 
 
-def wait_for_state(desktop, window, state):
-    wait_until(lambda: window_state(desktop, window) == state, what=f"the window {state}")
+def wait_for_state(desktop, window, state, app=None):
+    """Waits for the window to reach `state`; says what became of `app` when it does not."""
+    try:
+        wait_until(lambda: window_state(desktop, window) == state, what=f"the window {state}")
+    except AssertionError as error:
+        if app is None:
+            raise
+        status = "running" if app.running() else f"ended with {app.process.returncode}"
+        raise AssertionError(f"{error}; it is {window_state(desktop, window)}, the program is "
+                             f"{status}; stderr:\n{app.stderr()}") from None
 
 
 def active_window(desktop):
@@ -50,7 +62,7 @@ class TrayTest(unittest.TestCase):
         self.watcher = StandInWatcher(self.desktop).__enter__()
         self.addCleanup(self.watcher.__exit__, None, None, None)
         self.app = self.desktop.launch()
-        self.item = self.watcher.registered_item()
+        self.item = self.watcher.registered_item(self.app)
         self.addCleanup(self.item.close)
         self.window = self.desktop.wait_for_window(TITLE, app=self.app)
 
@@ -73,7 +85,7 @@ class TrayTest(unittest.TestCase):
 
     def test_close_hides_and_open_brings_the_window_back(self):
         self.desktop.close_window(TITLE)
-        wait_for_state(self.desktop, self.window, "hidden")
+        wait_for_state(self.desktop, self.window, "hidden", self.app)
         self.assertTrue(self.app.running())
 
         self.item.click(OPEN)
@@ -85,7 +97,7 @@ class TrayTest(unittest.TestCase):
 
         # Quitting from the tray works while the window is hidden as well.
         self.desktop.close_window(TITLE)
-        wait_for_state(self.desktop, self.window, "hidden")
+        wait_for_state(self.desktop, self.window, "hidden", self.app)
         self.quit_and_expect_clean_exit()
 
     def test_open_restores_a_minimized_window(self):
@@ -106,7 +118,7 @@ class TrayTest(unittest.TestCase):
         self.assertFalse(os.path.exists(folder))
         # The next copy becomes the owner, so the name was given back.
         self.app = self.desktop.launch()
-        self.item = self.watcher.registered_item()
+        self.item = self.watcher.registered_item(self.app)
         self.desktop.wait_for_window(TITLE, app=self.app)
         self.app.process.send_signal(signal.SIGINT)
         self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
