@@ -141,7 +141,7 @@ class HeadlessDesktop:
         env["DISPLAY"] = ":" + self._start_xvfb()
         if self.window_manager:
             self._spawn("openbox", ["openbox", "--sm-disable"])
-            wait_until(self._window_manager_running, what="openbox")
+            wait_until(self._window_manager_running, timeout=60, what="openbox")
         address, pid = self._start_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         self._services.append(("dbus-daemon", pid))
