@@ -36,10 +36,15 @@ void run(int argc, char** argv) {
 }
 
 void run_with_start_page(int argc, char** argv, StartPage page) {
+  run_with_setup(argc, argv,
+                 [page = std::move(page)](Application& app) { return setup_app(app, page); });
+}
+
+void run_with_setup(int argc, char** argv, Application::SetupHook setup) {
   Application app;
   app.add_component(std::make_unique<SingleInstanceComponent>(current_handoff_request(argc, argv)));
   app.add_component(std::make_unique<ExitSignalsComponent>());
-  app.on_setup([page = std::move(page)](Application& app) { return setup_app(app, page); });
+  app.on_setup(std::move(setup));
   app.on_window_event(handle_window_event);
 
   auto context = std::make_shared<const AppContext>(

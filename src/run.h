@@ -16,6 +16,9 @@ namespace zelvora {
 // gateway's page.
 [[noreturn]] void run_with_start_page(int argc, char** argv, StartPage page);
 
+// The same with another setup step: for test hosts only, which wrap setup_app().
+[[noreturn]] void run_with_setup(int argc, char** argv, Application::SetupHook setup);
+
 // Assembles the context on a thread of its own with a `stack_size` stack; ends the process
 // with status 101 when that thread cannot start or the assembly fails.
 AppContext assemble_context_or_exit(const std::function<Result<AppContext>()>& assemble,

@@ -16,6 +16,8 @@ struct StartPage {
   std::string integration_script;
   // Application-indicator libraries for the tray icon, tried in order.
   std::vector<std::string> indicator_libraries = kIndicatorLibraries;
+  // Test hosts only: the main window's view is made for WebKit's WebDriver.
+  bool controlled_by_automation = false;
 };
 
 // The gateway's application page and the carried integration script.

@@ -137,7 +137,8 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
   if (spec.icon)
     gtk_window_set_icon(gtk_window, spec.icon.get());
 
-  GRef<WebKitWebView> view = create_web_view(context.value(), spec.user_scripts);
+  GRef<WebKitWebView> view =
+      create_web_view(context.value(), spec.user_scripts, spec.controlled_by_automation);
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view.get()));
 
   auto window = std::make_unique<Window>(*this, spec.label, gtk_window, view.get());

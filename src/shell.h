@@ -92,6 +92,8 @@ class Application {
   const AppContext& context() const { return *context_; }
   Result<Window*> create_window(const WindowSpec& spec);
   Window* window(const std::string& label) const;
+  // The one web context every window shares, made on first use.
+  Result<WebKitWebContext*> web_context();
   void keep(std::shared_ptr<void> resource);
 
   void run_on_main(std::function<void()> work);
@@ -103,7 +105,6 @@ class Application {
   friend class Window;
   void dispatch_window_event(Window& window, WindowEvent& event);
   void forget_window(Window& window);
-  Result<WebKitWebContext*> web_context();
   void run_setup();
   void release_all();
 

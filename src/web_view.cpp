@@ -22,7 +22,8 @@ gboolean refuse_new_window_navigation(WebKitWebView*, WebKitPolicyDecision* deci
 }  // namespace
 
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
-                                    const std::vector<std::string>& user_scripts) {
+                                    const std::vector<std::string>& user_scripts,
+                                    bool controlled_by_automation) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const std::string& source : user_scripts) {
     WebKitUserScript* script =
@@ -37,7 +38,8 @@ GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
 
   auto view = GRef<WebKitWebView>::ref_sink(WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                   content.get(), "settings", settings.get(), nullptr)));
+                   content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                   controlled_by_automation, nullptr)));
   // The view owns these handlers for its whole life, so nothing needs to disconnect them.
   g_signal_connect(view.get(), "create", as_callback(refuse_new_window), nullptr);
   g_signal_connect(view.get(), "decide-policy", as_callback(refuse_new_window_navigation), nullptr);

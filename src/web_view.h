@@ -11,7 +11,9 @@
 namespace zelvora {
 
 // The scripts are registered before anything loads, so they already run in the first document.
+// Only a test host makes a view `controlled_by_automation`, for WebKit's WebDriver.
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
-                                    const std::vector<std::string>& user_scripts);
+                                    const std::vector<std::string>& user_scripts,
+                                    bool controlled_by_automation = false);
 
 }  // namespace zelvora

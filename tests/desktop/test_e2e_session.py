@@ -1,0 +1,265 @@
+"""A whole session in the program's own web view, driven through WebKit's WebDriver.
+
+The Chromium tests prove the web content; these prove it inside WebKitGTK, as the program sets it
+up. WebKitWebDriver drives tests/webdriver_host, which builds its window with the program's own
+setup step against the real stand on 127.0.0.1:4000 and :3080. One long scenario keeps the
+number of slow starts down.
+"""
+import json
+import math
+import os
+import queue
+import signal
+import subprocess
+import threading
+import unittest
+import urllib.request
+
+from harness import MARKER, HeadlessDesktop, build_dir, fixed_ports, program_path, wait_until
+from local_stand import GATEWAY, LocalStand, shared_config
+from webdriver import CONTROL, SHIFT, WebDriverError, WebDriverServer, poll
+
+LOGO = f"{GATEWAY}/static/logo.png"
+ROW = "[data-zelvora-account]"
+PANEL = ".limits-panel"
+SUBMIT = "button.primary[type=submit]"
+
+
+def host_path():
+    return os.path.join(build_dir(), "tests", "zelvora_webdriver_host")
+
+
+def gateway_call(path, token):
+    """The gateway's answer status and JSON for a GET with the session token."""
+    req = urllib.request.Request(GATEWAY + path, headers={"Authorization": f"Bearer {token}"})
+    try:
+        with urllib.request.urlopen(req, timeout=5) as answer:
+            return answer.status, json.load(answer)
+    except urllib.error.HTTPError as refused:
+        return refused.code, None
+
+
+def running(desktop, binary):
+    """Process ids of `binary` started inside `desktop` (by us or by the driver)."""
+    out = subprocess.run(["pgrep", "-f", f"^{binary}( |$)"], capture_output=True, text=True)
+    marker = f"{MARKER}={desktop.run_id}".encode()
+    pids = []
+    for pid in out.stdout.split():
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    pids.append(int(pid))
+        except OSError:
+            pass  # ended meanwhile
+    return pids
+
+
+# What the frame shows of the agent's brand slots: how each is shown, and what follows it.
+BRAND_FACTS = """
+return ['sidebar.brand.mark', 'sidebar.brand.name', 'conversation.hero.brand.mark'].map((slot) => {
+  const el = document.querySelector(`[data-slot="${slot}"]`);
+  const next = el.nextElementSibling;
+  const img = next && next.querySelector('img');
+  return [slot, getComputedStyle(el).display, next && next.getAttribute('data-zelvora'),
+          img ? img.getAttribute('src') : next && next.textContent];
+});
+"""
+
+
+class EndToEndSessionTest(unittest.TestCase):
+    def setUp(self):
+        self.enterContext(fixed_ports())
+        self.stand = self.enterContext(LocalStand())
+        self.desktop = self.enterContext(HeadlessDesktop())
+        self.driver = WebDriverServer(self.desktop)
+        self.session = self.driver.new_session(host_path())
+        self.addCleanup(self._end_session_quietly)
+        self.demo = shared_config()
+
+    def _end_session_quietly(self):
+        try:
+            self.session.delete()
+        except (OSError, WebDriverError):
+            pass  # the scenario ended it already
+
+    # -- steps --------------------------------------------------------------------------------
+
+    def sign_in_with_the_prefilled_account(self):
+        s = self.session
+        submit = s.wait_for(SUBMIT)
+        self.assertEqual(submit.text(), "Войти")
+        self.assertEqual(s.find("input[type=email]").property("value"), self.demo["demoEmail"])
+        self.assertEqual(s.find("input[type=password]").property("value"),
+                         self.demo["demoPassword"])
+        submit.click()
+        frame = s.wait_for("iframe.znt")
+        # The cover stands over the frame until the agent page has loaded, then goes.
+        self.assertTrue(s.find_all(".boot-cover"), "the frame came up without its boot cover")
+        s.wait_until_gone(".boot-cover")
+        token = s.script("return localStorage.getItem('zel_token')")
+        self.assertTrue(token)
+        return frame, token
+
+    def first(self, css, read):
+        """`read`, an expression on `el`, for the first element matching `css`, in one call:
+        the agent page re-renders, so a held element can go stale."""
+        return self.session.script(
+            f"const el = document.querySelector(arguments[0]); return el && {read}", css)
+
+    def row(self, attribute):
+        return self.first(ROW, f"el.getAttribute('{attribute}')")
+
+    def panel_shown(self):
+        self.session.switch_to_top()
+        shown = bool(self.session.find_all(PANEL))
+        self.session.switch_to_frame(self.frame)
+        return shown
+
+    def expect_panel(self, shown, what):
+        wait_until(lambda: self.panel_shown() == shown, what=what)
+        poll(lambda: self.row("data-open"), "1" if shown else "0", what=f"the row: {what}")
+
+    def check_the_agent_page_is_rebranded(self):
+        s = self.session
+        poll(lambda: s.script("return document.title"), "Zelvora", what="the renamed title")
+        for slot, display, marker, content in s.script(BRAND_FACTS):
+            with self.subTest(slot=slot):
+                self.assertEqual(display, "none")
+                self.assertEqual(marker, "1")
+                self.assertEqual(content, "Zelvora" if slot == "sidebar.brand.name" else LOGO)
+        self.assertFalse(s.find("#login").displayed(), "the agent's own sign-in button shows")
+        self.assertFalse(s.find(".badge").displayed(), "the preview label shows")
+
+    def check_the_row_shows_the_account(self, token):
+        status, limits = gateway_call("/me/limits", token)
+        self.assertEqual(status, 200)
+        lowest = min(window["left_pct"] for window in limits["windows"])
+        row = self.session.wait_for(ROW)
+        # WebDriver's own text leaves out the ellipsised e-mail as not shown: read innerText.
+        poll(lambda: self.first(f"{ROW} .zel-email", "el.innerText"), self.demo["demoEmail"])
+        self.assertEqual(self.first(f"{ROW} .zel-usage", "el.innerText"),
+                         f"{math.floor(lowest + 0.5)}%")
+        self.assertEqual(row.attribute("data-compact"), "0")
+        return row
+
+    def open_the_panel_from_the_row(self, row):
+        row_rect = row.rect()
+        row.click()
+        self.expect_panel(True, "the panel open after a click on the row")
+        self.session.switch_to_top()
+        panel = self.session.find(PANEL).rect()
+        # The panel stands just above the row, its left edge on the row's.
+        self.assertEqual(panel["x"], round(row_rect["x"]))
+        gap = row_rect["y"] - (panel["y"] + panel["height"])
+        self.assertTrue(0 <= gap <= 12, f"panel {panel} is not just above the row {row_rect}")
+
+    def switch_the_free_day_on(self, token):
+        s = self.session
+        button = s.find(f"{PANEL} .free-day .lp-btn")
+        self.assertEqual(button.text(), "Включить")
+        self.assertTrue(button.enabled())
+        button.click()
+        poll(lambda: s.find(f"{PANEL} .free-day .lp-btn").text(), "Активен")
+        self.assertFalse(s.find(f"{PANEL} .free-day .lp-btn").enabled())
+        self.assertTrue(s.find(f"{PANEL} .free-day p").text().startswith("активен до "))
+        self.assertTrue(gateway_call("/me/limits", token)[1]["free_day"]["active"])
+
+    # -- the scenario -------------------------------------------------------------------------
+
+    def test_sign_in_agent_frame_account_panel_and_sign_out(self):
+        s = self.session
+        self.frame, token = self.sign_in_with_the_prefilled_account()
+        s.switch_to_frame(self.frame)
+        self.check_the_agent_page_is_rebranded()
+        row = self.check_the_row_shows_the_account(token)
+
+        self.open_the_panel_from_the_row(row)
+        self.switch_the_free_day_on(token)
+
+        # A press elsewhere in the frame closes the panel.
+        s.switch_to_frame(self.frame)
+        s.press_at(s.find(".hero h1"))
+        self.expect_panel(False, "the panel closed by a press in the frame")
+
+        # The frame has the keyboard now: the hot key opens and closes the panel.
+        s.chord(CONTROL, SHIFT, "L")
+        self.expect_panel(True, "the panel opened by Ctrl+Shift+L")
+        s.chord(CONTROL, SHIFT, "L")
+        self.expect_panel(False, "the panel closed by Ctrl+Shift+L")
+
+        # Collapsing the agent's sidebar turns the row compact.
+        s.find("#collapse").click()
+        poll(lambda: self.row("data-compact"), "1", what="a compact row")
+        self.assertEqual(len(s.find_all(ROW)), 1)
+        rect = s.find(ROW).rect()
+        self.assertEqual((rect["width"], rect["height"]), (36, 36))
+
+        # Signing out from the panel returns to the sign-in screen and ends the session.
+        s.chord(CONTROL, SHIFT, "L")
+        self.expect_panel(True, "the panel opened for signing out")
+        s.switch_to_top()
+        sign_out = [b for b in s.find_all(f"{PANEL} button.lp-link") if b.text() == "Выйти"]
+        self.assertEqual(len(sign_out), 1)
+        sign_out[0].click()
+        poll(lambda: [b.text() for b in s.find_all(SUBMIT)], ["Войти"],
+             what="the sign-in screen")
+        self.assertFalse(s.find_all("iframe.znt"))
+        self.assertIsNone(s.script("return localStorage.getItem('zel_token')"))
+        self.assertEqual(gateway_call("/me", token)[0], 401)
+
+        # Closing the session closes the view, and with it the host.
+        s.delete()
+        wait_until(lambda: not running(self.desktop, host_path()), what="the host to end")
+
+
+def inspector_port(pid):
+    """The port WebKitWebDriver told the program to serve its inspector on."""
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        for entry in f.read().split(b"\0"):
+            if entry.startswith(b"WEBKIT_INSPECTOR_SERVER="):
+                return int(entry.rsplit(b":", 1)[1])
+    return None
+
+
+def connected_to(port):
+    """Whether a TCP connection to 127.0.0.1:port is established."""
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            local, state = line.split()[1], line.split()[3]
+            if int(local.split(":")[1], 16) == port and state == "01":
+                return True
+    return False
+
+
+class ProductRefusesAutomationTest(unittest.TestCase):
+    # The host gets its session about a second after it starts; this is several times that.
+    REFUSAL_WINDOW = 8.0
+
+    def test_webdriver_gets_no_session_from_the_program(self):
+        with HeadlessDesktop() as desktop:
+            driver = WebDriverServer(desktop)
+            answer = queue.Queue()
+
+            def ask():
+                try:
+                    answer.put(driver.new_session(program_path()))
+                except (OSError, WebDriverError) as refused:
+                    answer.put(refused)
+            threading.Thread(target=ask, daemon=True).start()
+
+            desktop.wait_for_window("Zelvora")
+            pid = wait_until(lambda: running(desktop, program_path()), what="the program")[0]
+            port = inspector_port(pid)
+            self.assertIsNotNone(port, "WebKitWebDriver did not start the program itself")
+            wait_until(lambda: connected_to(port), what="the driver to reach the program")
+            # WebKit answers a refused session with silence, so only a wait can show it.
+            with self.assertRaises(queue.Empty, msg="the program accepted a WebDriver session"):
+                answer.get(timeout=self.REFUSAL_WINDOW)
+
+            os.kill(pid, signal.SIGTERM)
+            wait_until(lambda: not running(desktop, program_path()), what="the program to end")
+            driver.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
