@@ -1,10 +1,12 @@
 import FreeDayBlock from './FreeDayBlock.jsx';
 import LimitRow from './LimitRow.jsx';
 import { GATEWAY_ORIGIN } from './config.js';
+import { textOf } from './displayText.js';
 import { formatDate } from './formatDate.js';
+import { keyedWindows } from './limitsView.js';
 
 function initialOf(email) {
-  const first = Array.from(email ?? '')[0];
+  const first = Array.from(textOf(email))[0];
   return first ? first.toUpperCase() : '?';
 }
 
@@ -19,10 +21,10 @@ export default function AccountPanel({ position, token, profile, limits, freeDay
       <div className="lp-head">
         <span className="lp-avatar">{initialOf(profile?.email)}</span>
         <div className="lp-who">
-          <strong>{profile ? profile.email : '…'}</strong>
+          <strong>{profile ? textOf(profile.email) : '…'}</strong>
           <span>
             {'Тариф '}
-            {profile?.plan ?? '…'}
+            {textOf(profile?.plan, '…')}
             {' · до '}
             {formatDate(profile?.period_end)}
           </span>
@@ -34,8 +36,8 @@ export default function AccountPanel({ position, token, profile, limits, freeDay
       <p className="lp-caption">Лимиты · остаток</p>
       {limits ? (
         <>
-          {(limits.windows ?? []).map((usage) => (
-            <LimitRow key={usage.id} usage={usage} />
+          {keyedWindows(limits.windows).map(({ key, usage }) => (
+            <LimitRow key={key} usage={usage} />
           ))}
           <FreeDayBlock freeDay={limits.free_day ?? {}} onActivate={onActivateFreeDay} />
           {freeDayError && <div className="error">{freeDayError}</div>}

@@ -1,15 +1,20 @@
 import { formatDate } from './formatDate.js';
-import { percentLabel, toneFor, windowLabel } from './limitsView.js';
+import { UNKNOWN, barWidth, percentLabel, shareOf, toneFor, windowLabel } from './limitsView.js';
 
 export default function LimitRow({ usage }) {
+  const share = shareOf(usage.left_pct);
   return (
     <div className="limit-row">
       <div className="limit-head">
         <span>{windowLabel(usage.id)}</span>
-        <strong>{percentLabel(usage.left_pct)}</strong>
+        <strong>{share === null ? UNKNOWN : percentLabel(share)}</strong>
       </div>
       <div className="bar">
-        <div className={`bar-fill ${toneFor(usage.left_pct)}`} style={{ width: `${usage.left_pct}%` }} />
+        {share === null ? (
+          <div className="bar-fill" style={{ width: 0 }} />
+        ) : (
+          <div className={`bar-fill ${toneFor(share)}`} style={{ width: barWidth(share) }} />
+        )}
       </div>
       <div className="limit-reset">сброс: {formatDate(usage.resets_at)}</div>
     </div>

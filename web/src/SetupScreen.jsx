@@ -1,4 +1,5 @@
 import BrandMark from './BrandMark.jsx';
+import { textOf } from './displayText.js';
 
 export default function SetupScreen({ email, onSignOut }) {
   return (
@@ -9,7 +10,7 @@ export default function SetupScreen({ email, onSignOut }) {
       <code>./start.sh</code>
       <p className="muted">Скрипт поднимет gateway и ZNT, после чего обновите это окно.</p>
       <p className="muted small">
-        {email}
+        {textOf(email)}
         {' · '}
         <button type="button" className="lp-link" onClick={onSignOut}>
           выйти

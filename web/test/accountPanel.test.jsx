@@ -1,23 +1,6 @@
-import { render, screen, within } from '@testing-library/react';
-import AccountPanel from '../src/AccountPanel.jsx';
+import { screen, within } from '@testing-library/react';
 import { formatDate } from '../src/formatDate.js';
-import { LIMITS, PROFILE } from './app-fixture.jsx';
-
-function renderPanel(props = {}) {
-  const handlers = { onClose: vi.fn(), onActivateFreeDay: vi.fn(), onSignOut: vi.fn() };
-  const view = render(
-    <AccountPanel
-      position={{ left: 8, bottom: 86 }}
-      token="tok-1"
-      profile={PROFILE}
-      limits={LIMITS}
-      freeDayError=""
-      {...handlers}
-      {...props}
-    />,
-  );
-  return { ...view, ...handlers };
-}
+import { LIMITS, PROFILE, renderPanel } from './app-fixture.jsx';
 
 const window5h = (leftPct) => ({ windows: [{ id: '5h', left_pct: leftPct, resets_at: null }], free_day: LIMITS.free_day });
 

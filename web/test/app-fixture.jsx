@@ -1,5 +1,6 @@
 // A signed-in page against a stubbed gateway, and messages as the agent frame sends them.
 import { act, render, screen } from '@testing-library/react';
+import AccountPanel from '../src/AccountPanel.jsx';
 import App from '../src/App.jsx';
 import { answer, stubGateway } from './gateway-stub.js';
 
@@ -46,4 +47,21 @@ export function sendMessage(data, source = window) {
 
 export function panel() {
   return screen.queryByRole('dialog', { name: 'Аккаунт и лимиты' });
+}
+
+// The account panel alone, with handlers the test can inspect.
+export function renderPanel(props = {}) {
+  const handlers = { onClose: vi.fn(), onActivateFreeDay: vi.fn(), onSignOut: vi.fn() };
+  const view = render(
+    <AccountPanel
+      position={{ left: 8, bottom: 86 }}
+      token="tok-1"
+      profile={PROFILE}
+      limits={LIMITS}
+      freeDayError=""
+      {...handlers}
+      {...props}
+    />,
+  );
+  return { ...view, ...handlers };
 }

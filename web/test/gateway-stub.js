@@ -48,3 +48,26 @@ export function takeUnexpectedRequests() {
   unexpected = [];
   return seen;
 }
+
+// A gateway that takes the request and never answers: like a real fetch, the call ends only
+// when the caller aborts it.
+export function neverAnswers(init = {}) {
+  return new Promise((_, reject) => {
+    init.signal?.addEventListener('abort', () => reject(init.signal.reason), { once: true });
+  });
+}
+
+// Headers arrive with the status, then the body stops: after the given text it either breaks
+// off (the connection dropped) or, without an error, hangs until the caller aborts.
+export function bodyStops(status, text, { breaks } = {}) {
+  return (init = {}) => {
+    const body = new ReadableStream({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode(text));
+        if (breaks) controller.error(new TypeError('network error'));
+        else init.signal?.addEventListener('abort', () => controller.error(init.signal.reason), { once: true });
+      },
+    });
+    return new Response(body, { status });
+  };
+}

@@ -1,0 +1,115 @@
+// A gateway that answers oddly or not at all: the page keeps its outcomes and never blanks.
+import { act, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import App from '../src/App.jsx';
+import { ANSWER_TIMEOUT_MS, NO_ANSWER_TEXT, gatewayRequest } from '../src/gateway.js';
+import { answer, bodyStops, neverAnswers, stubGateway } from './gateway-stub.js';
+import { PROFILE, TOKEN, panel, renderSignedIn, sendMessage } from './app-fixture.jsx';
+
+const FIVE_MB = 5 * 1024 * 1024;
+
+describe('gateway request against an odd gateway', () => {
+  it.each([
+    ['HTML', '<!doctype html><html><body>gateway</body></html>'],
+    ['an empty body', ''],
+    ['5 MB that are no JSON', '<p>' + 'x'.repeat(FIVE_MB)],
+  ])('takes a 200 answer with %s as an empty object', async (_, body) => {
+    stubGateway({ 'GET /me': answer(200, body) });
+    await expect(gatewayRequest('/me', TOKEN)).resolves.toEqual({});
+  });
+
+  it('reads a 5 MB JSON answer whole', async () => {
+    stubGateway({ 'GET /me': answer(200, { email: PROFILE.email, pad: 'x'.repeat(FIVE_MB) }) });
+    const profile = await gatewayRequest('/me', TOKEN);
+    expect([profile.email, profile.pad.length]).toEqual([PROFILE.email, FIVE_MB]);
+  });
+
+  it('fails on a body the network cut off, rather than taking it as empty', async () => {
+    stubGateway({ 'GET /me/limits': bodyStops(200, '{"windows":[', { breaks: true }) });
+    await expect(gatewayRequest('/me/limits', TOKEN)).rejects.toThrow('network error');
+  });
+
+  describe('that never completes its answer', () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    });
+
+    it.each([
+      ['no answer at all', neverAnswers],
+      ['a body that stops', bodyStops(200, '{"email":')],
+    ])('gives up with its own text after the timeout: %s', async (_, route) => {
+      stubGateway({ 'GET /me': route });
+      const call = gatewayRequest('/me', TOKEN);
+      const outcome = expect(call).rejects.toThrow(new Error(NO_ANSWER_TEXT));
+      await vi.advanceTimersByTimeAsync(ANSWER_TIMEOUT_MS);
+      await outcome;
+    });
+  });
+});
+
+describe('start-up against an odd gateway', () => {
+  it.each([
+    ['HTML', '<html><body>It works!</body></html>'],
+    ['an empty body', ''],
+    ['5 MB that are no JSON', 'x'.repeat(FIVE_MB)],
+    ['5 MB of JSON without the fields', JSON.stringify({ pad: 'x'.repeat(FIVE_MB) })],
+  ])('stays signed in on the setup screen when every 200 answer is %s', async (_, body) => {
+    const odd = answer(200, body);
+    renderSignedIn({ 'GET /me': odd, 'GET /me/limits': odd, 'GET /app/runtime': odd });
+    // The panel opens on what little there is: no windows, a free day that cannot be had.
+    sendMessage({ type: 'zelvora-account' });
+    const dialog = panel();
+    await waitFor(() => expect(dialog.querySelector('.lp-who strong').textContent).toBe(''));
+    expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+    expect(dialog.querySelector('.lp-avatar').textContent).toBe('?');
+    expect(dialog.querySelector('.lp-who span').textContent).toBe('Тариф … · до —');
+    expect(dialog.querySelectorAll('.limit-row')).toHaveLength(0);
+    expect(dialog.querySelector('.free-day button').disabled).toBe(true);
+  });
+
+  it('shows profile fields that are no text as nothing, without blanking the page', async () => {
+    renderSignedIn({ 'GET /me': answer(200, { email: { html: '<b>' }, plan: ['Pro'], period_end: {} }) });
+    sendMessage({ type: 'zelvora-account' });
+    await waitFor(() => expect(panel().querySelector('.lp-who strong').textContent).toBe(''));
+    expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(panel().querySelector('.lp-who span').textContent).toBe('Тариф … · до [object Object]');
+  });
+});
+
+describe('a gateway that never answers', () => {
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+  });
+
+  const timeOut = () => act(() => vi.advanceTimersByTimeAsync(ANSWER_TIMEOUT_MS));
+
+  it('shows the setup screen while starting, then signs out as for no answer at all', async () => {
+    renderSignedIn({ 'GET /me': neverAnswers, 'GET /me/limits': neverAnswers, 'GET /app/runtime': neverAnswers });
+    expect(await screen.findByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+    await timeOut();
+    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(null);
+  });
+
+  it('ends a sign-in that waits with an error, and the button works again', async () => {
+    stubGateway({ 'POST /auth/login': neverAnswers });
+    render(<App />);
+    await userEvent.click(screen.getByRole('button', { name: 'Войти' }));
+    expect(screen.getByRole('button', { name: 'Подождите…' }).disabled).toBe(true);
+    await timeOut();
+    expect(await screen.findByText(NO_ANSWER_TEXT)).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Войти' }).disabled).toBe(false);
+  });
+
+  it('still completes a sign-out', async () => {
+    renderSignedIn({ 'POST /app/unbind-znt': neverAnswers, 'POST /auth/logout': neverAnswers });
+    await screen.findByText(PROFILE.email, { exact: false });
+    await userEvent.click(screen.getByRole('button', { name: 'выйти' }));
+    await timeOut();
+    await timeOut();
+    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(null);
+  });
+});
