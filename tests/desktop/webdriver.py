@@ -116,15 +116,6 @@ class Session:
 
     # -- documents and frames ---------------------------------------------------------------
 
-    def title(self):
-        return self.call("GET", "/title")
-
-    def current_url(self):
-        return self.call("GET", "/url")
-
-    def refresh(self):
-        self.call("POST", "/refresh", {})
-
     def switch_to_frame(self, element):
         self.call("POST", "/frame", {"id": element.as_json()})
 
