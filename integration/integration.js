@@ -224,10 +224,18 @@
     return NaN;
   }
 
-  /** The lowest finite share left over all windows, or undefined. */
+  /**
+   * The lowest finite share left over all windows, or undefined. A loop, not Math.min(...):
+   * spreading a long list into arguments overflows the stack (V8 somewhat above 100,000
+   * entries, JavaScriptCore below a million), and the pass would then throw on every run.
+   */
   function lowestPercent() {
-    const values = windowRecords().map(percentOf).filter(Number.isFinite);
-    return values.length ? Math.min(...values) : undefined;
+    let lowest;
+    for (const record of windowRecords()) {
+      const value = percentOf(record);
+      if (Number.isFinite(value) && (lowest === undefined || value < lowest)) lowest = value;
+    }
+    return lowest;
   }
 
   /** @param {number} percent */

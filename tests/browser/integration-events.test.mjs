@@ -2,9 +2,10 @@
 // the account row, the sender check on messages, and the repaint work-around.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useFixtures, deliver, readRow } from './fixtures/integration/harness.mjs';
+import { useFixtures, deliver, readRow, shellWithAgent as shellWithAgentOf } from './fixtures/integration/harness.mjs';
 
 const env = useFixtures();
+const shellWithAgent = () => shellWithAgentOf(env);
 
 async function agentPage(context = env.context) {
   const page = await context.newPage();
@@ -12,14 +13,6 @@ async function agentPage(context = env.context) {
   return page;
 }
 
-/** The shell fixture on the other port with the agent fixture in its frame. */
-async function shellWithAgent() {
-  const page = await env.context.newPage();
-  await page.goto(`${env.fixtures.other}/shell.html?frame=${encodeURIComponent(env.fixtures.agent + '/agent.html')}`);
-  const frame = page.frames().find((candidate) => candidate.url().startsWith(env.fixtures.agent));
-  await frame.waitForFunction(() => document.querySelector('[data-zelvora-account]'));
-  return { page, frame };
-}
 
 /**
  * Posts a marker from `from` to its parent and waits for the shell page to get it; messages
