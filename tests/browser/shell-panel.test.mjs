@@ -2,10 +2,9 @@
 // through the account row that the injected integration script builds in the agent frame.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openShell, shot, signInAsNewAccount, startShellStand, storedToken, waitForAgent } from './fixtures/shell/support.mjs';
+import { LONG_EMAIL_HEAD, openPanelFromRow, readPanelHead, shot, signedInWithRow as signedInWithRowOf, startShellStand, storedToken } from './fixtures/shell/support.mjs';
 
 let shell;
-let accounts = 0;
 
 before(async () => {
   shell = await startShellStand();
@@ -15,22 +14,7 @@ after(async () => {
   await shell?.close();
 });
 
-async function signedInWithRow(options = {}, mailbox = `panel-${Date.now()}-${++accounts}`) {
-  const page = await openShell(shell.browser, { integration: true, ...options });
-  await signInAsNewAccount(page, `${mailbox}@zelvora.local`);
-  await waitForAgent(page);
-  const row = page.frameLocator('iframe.znt').locator('[data-zelvora-account]');
-  await row.waitFor();
-  return { page, row };
-}
-
-async function openPanelFromRow(page, row) {
-  await row.click();
-  const panel = page.getByRole('dialog', { name: 'Аккаунт и лимиты' });
-  await panel.waitFor();
-  await panel.locator('.limit-row').first().waitFor();
-  return panel;
-}
+const signedInWithRow = (options, mailbox) => signedInWithRowOf(shell.browser, options, mailbox);
 
 test('the row opens the panel just above itself, and the free day switches on', async () => {
   const { page, row } = await signedInWithRow();
@@ -81,26 +65,7 @@ test('signing out from the panel returns to sign-in and forgets the token', asyn
 test('a long e-mail is cut with an ellipsis on one line, the close button in its place', async () => {
   const { page, row } = await signedInWithRow({}, `a-remarkably-long-mailbox-name-for-the-panel-head-${Date.now()}`);
   const panel = await openPanelFromRow(page, row);
-  const head = await panel.evaluate((el) => {
-    const who = el.querySelector('.lp-who strong');
-    const close = el.querySelector('.lp-close').getBoundingClientRect();
-    const box = el.getBoundingClientRect();
-    const style = getComputedStyle(who);
-    return {
-      cut: who.scrollWidth > who.clientWidth,
-      textOverflow: style.textOverflow,
-      oneLine: who.getBoundingClientRect().height < 2 * parseFloat(style.fontSize),
-      closeSize: [close.width, close.height],
-      closeGapToRight: Math.round(box.right - close.right),
-    };
-  });
-  assert.deepEqual(head, {
-    cut: true,
-    textOverflow: 'ellipsis',
-    oneLine: true,
-    closeSize: [22, 22],
-    closeGapToRight: 15, // the panel's border and padding
-  });
+  assert.deepEqual(await readPanelHead(panel), LONG_EMAIL_HEAD);
   await shot(page, 'panel-long-email');
   await page.context().close();
 });
