@@ -4,8 +4,10 @@
 //
 // Serves an agent-like page with many sidebar entries (5000 by default) on a free loopback port;
 // its address carries ":3080/" so that the script treats it as the agent page without taking
-// the agent's real port. Reports the cost of one pass with everything in place, of a pass that
-// renders the account row anew, and how many passes run per minute at rest (60 s by default).
+// the agent's real port. Reports the cost of one pass with everything in place and of a pass
+// that renders the account row anew, with normal data (one window, a short e-mail) and with
+// oversized data (10,000 windows, a 10,000-character e-mail), then how many passes run per
+// minute at rest (60 s by default).
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../tests/browser/lib/browser.mjs';
@@ -14,6 +16,12 @@ const ENTRIES = Number(process.argv[2] || 5000);
 const REST_SECONDS = Number(process.argv[3] || 60);
 const SAMPLES = 40;
 const SCRIPT = fileURLToPath(new URL('../integration/integration.js', import.meta.url));
+const NORMAL = { name: 'normal data', email: 'demo@zelvora.local', windows: [{ id: '5h', left_pct: 62.4 }] };
+const OVERSIZED = {
+  name: '10,000 windows, 10,000-character e-mail',
+  email: `${'x'.repeat(9990)}@zelvora.x`,
+  windows: Array.from({ length: 10000 }, (_, i) => ({ id: `w${i}`, left_pct: (i * 37) % 100, resets_at: null })),
+};
 
 function agentPage(entries) {
   const list = Array.from({ length: entries }, (_, i) =>
@@ -47,11 +55,11 @@ function summary(times) {
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted.at(-1).toFixed(2)} ms (${sorted.length} passes)`;
 }
 
-async function passesAfter(page, action, count) {
+async function passesAfter(page, action, count, argument) {
   const times = [];
   for (let i = 0; i < count; i += 1) {
     const before = await page.evaluate(() => window.passTimes.length);
-    await page.evaluate(action, i);
+    await page.evaluate(action, [i, argument]);
     await page.waitForFunction((n) => window.passTimes.length > n, before);
     times.push(await page.evaluate(() => window.passTimes.at(-1)));
   }
@@ -71,14 +79,16 @@ try {
   await context.route('http://127.0.0.1:4000/**', (route) => route.fulfill({ status: 404 }));
   const page = await context.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/bench/:3080/`);
-  await page.evaluate(() => window.postMessage({ type: 'zelvora-limits', email: 'demo@zelvora.local', windows: [{ id: '5h', left_pct: 62.4 }] }, '*'));
-  await page.waitForFunction(() => document.querySelector('[data-zelvora-account]')?.dataset.sig?.startsWith('demo'));
-
   console.log(`integration bench: agent page with ${ENTRIES} sidebar entries, Chromium ${browser.version()}`);
-  const atRest = await passesAfter(page, () => document.body.appendChild(document.createComment('tick')), SAMPLES);
-  console.log(`pass with everything in place: ${summary(atRest)}`);
-  const rerender = await passesAfter(page, (i) => window.postMessage({ type: 'zelvora-profile', email: `user${i}@zelvora.local` }, '*'), SAMPLES);
-  console.log(`pass that renders the row anew: ${summary(rerender)}`);
+  for (const data of [NORMAL, OVERSIZED]) {
+    await page.evaluate(({ email, windows }) => window.postMessage({ type: 'zelvora-limits', email, windows }, '*'), data);
+    await page.waitForFunction((start) => document.querySelector('[data-zelvora-account]')?.dataset.sig?.startsWith(start), data.email.slice(0, 20));
+    const atRest = await passesAfter(page, () => document.body.appendChild(document.createComment('tick')), SAMPLES);
+    console.log(`${data.name}: pass with everything in place: ${summary(atRest)}`);
+    const rerender = await passesAfter(page, ([i, email]) => window.postMessage({ type: 'zelvora-profile', email: `${i}${email}` }, '*'), SAMPLES, data.email);
+    console.log(`${data.name}: pass that renders the row anew: ${summary(rerender)}`);
+  }
+  await page.evaluate(({ email, windows }) => window.postMessage({ type: 'zelvora-limits', email, windows }, '*'), NORMAL);
 
   // Let the follow-up pass of the last rendering run, then count what happens at rest.
   await page.waitForTimeout(500);
