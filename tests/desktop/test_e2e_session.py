@@ -127,8 +127,8 @@ class EndToEndSessionTest(unittest.TestCase):
                 self.assertEqual(display, "none")
                 self.assertEqual(marker, "1")
                 self.assertEqual(content, "Zelvora" if slot == "sidebar.brand.name" else LOGO)
-        self.assertFalse(s.find("#login").displayed(), "the agent's own sign-in button shows")
-        self.assertFalse(s.find(".badge").displayed(), "the preview label shows")
+        for hidden in ("#login", ".badge"):  # its sign-in button and preview label
+            self.assertEqual(self.first(hidden, "getComputedStyle(el).display"), "none", hidden)
 
     def check_the_row_shows_the_account(self, token):
         status, limits = gateway_call("/me/limits", token)
@@ -182,6 +182,7 @@ class EndToEndSessionTest(unittest.TestCase):
         self.expect_panel(False, "the panel closed by a press in the frame")
 
         # The frame has the keyboard now: the hot key opens and closes the panel.
+        self.assertTrue(s.script("return document.hasFocus()"))
         s.chord(CONTROL, SHIFT, "L")
         self.expect_panel(True, "the panel opened by Ctrl+Shift+L")
         s.chord(CONTROL, SHIFT, "L")

@@ -13,7 +13,7 @@ from harness import HeadlessDesktop, fixed_ports, wait_until
 from local_stand import LocalStand, shared_config
 from sni_watcher import StandInWatcher
 from test_e2e_session import SUBMIT, host_path, running
-from test_tray import QUIT, TITLE, wait_for_state
+from test_tray import OPEN, QUIT, TITLE, wait_for_state
 from webdriver import WebDriverServer
 
 IDENTIFIER = "ru.zelvora.desktop"
@@ -95,7 +95,7 @@ class ProductSessionTest(unittest.TestCase):
         self.stand.stop()
         app, item, window = self.start()
         self.assertEqual(self.desktop.window_title(window), TITLE)
-        self.assertEqual([label for _, label in item.menu_items()], ["Открыть Zelvora", QUIT])
+        self.assertEqual([label for _, label in item.menu_items()], [OPEN, QUIT])
         self.quit(app, item)
 
 

@@ -97,9 +97,6 @@ class Element:
     def rect(self):
         return self._call("GET", "/rect")
 
-    def displayed(self):
-        return self._call("GET", "/displayed")
-
     def as_json(self):
         return {ELEMENT: self.id}
 
