@@ -1,8 +1,9 @@
-// The account panel in real Chromium against the stand, with the gateway's answers swapped for
-// hostile ones: a 10,000-character or markup e-mail, and 10,000 windows with odd shares.
+// The account panel and the setup screen in real Chromium against the stand, with the gateway's
+// answers swapped for hostile ones: a 10,000-character or markup e-mail, and 10,000 windows
+// with odd shares.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LONG_EMAIL_HEAD, openPanelFromRow, readPanelHead, shot, signedInWithRow, startShellStand, waitForAgent } from './fixtures/shell/support.mjs';
+import { GATEWAY, LONG_EMAIL_HEAD, openPanelFromRow, openShell, readPanelHead, shot, signInAsNewAccount, signedInWithRow, startShellStand, waitForAgent } from './fixtures/shell/support.mjs';
 
 const LONG_EMAIL = `${'a'.repeat(9990)}@zelvora.x`;
 const MARKUP_EMAIL = '<img src=x onerror="window.pwned=1"><b>bold</b>@evil';
@@ -16,6 +17,14 @@ after(async () => {
   await shell?.close();
 });
 
+/** Answers a gateway call with the real answer passed through `change`. */
+function changedAnswer(change) {
+  return async (route) => {
+    const real = await route.fetch();
+    await route.fulfill({ response: real, json: change(await real.json()) });
+  };
+}
+
 /**
  * A signed-in shell whose gateway answers for `path` pass through `change` from now on; the
  * page starts again so that its start-up reads them. Uncaught page errors are collected.
@@ -24,10 +33,7 @@ async function withChangedAnswer(path, change) {
   const { page } = await signedInWithRow(shell.browser);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  await page.route(`http://127.0.0.1:4000${path}`, async (route) => {
-    const real = await route.fetch();
-    await route.fulfill({ response: real, json: change(await real.json()) });
-  });
+  await page.route(GATEWAY + path, changedAnswer(change));
   await page.reload();
   await waitForAgent(page);
   const row = page.frameLocator('iframe.znt').locator('[data-zelvora-account]');
@@ -70,5 +76,31 @@ test('10,000 windows with odd shares: a row each, "—" for no number, the panel
   // The row beside it shows the lowest share that is a number.
   await page.frameLocator('iframe.znt').locator('.zel-usage', { hasText: '-5%' }).waitFor();
   assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
+test('a 10,000-character e-mail on the setup screen: one line, the heading and "выйти" in view', async () => {
+  const page = await openShell(shell.browser);
+  await page.route(`${GATEWAY}/app/runtime`, (route) => route.fulfill({ json: { znt_url: '' } }));
+  await page.route(`${GATEWAY}/me`, changedAnswer((profile) => ({ ...profile, email: LONG_EMAIL })));
+  await signInAsNewAccount(page, `setup-${Date.now()}@zelvora.local`);
+  const email = page.locator('.setup-email', { hasText: LONG_EMAIL });
+  await email.waitFor();
+  const layout = await page.evaluate(() => {
+    const inView = (selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      return box.left >= 0 && box.right <= innerWidth;
+    };
+    const line = document.querySelector('.setup-email');
+    return {
+      pageScrolls: document.documentElement.scrollWidth > innerWidth,
+      heading: inView('.setup h2'),
+      signOut: inView('.setup .lp-link'),
+      oneLine: line.getBoundingClientRect().height < 2 * parseFloat(getComputedStyle(line).fontSize),
+      cut: line.scrollWidth > line.clientWidth,
+    };
+  });
+  assert.deepEqual(layout, { pageScrolls: false, heading: true, signOut: true, oneLine: true, cut: true });
+  await shot(page, 'hostile-setup-email');
   await page.context().close();
 });

@@ -10,7 +10,7 @@ export default function SetupScreen({ email, onSignOut }) {
       <code>./start.sh</code>
       <p className="muted">Скрипт поднимет gateway и ZNT, после чего обновите это окно.</p>
       <p className="muted small">
-        {textOf(email)}
+        <span className="setup-email">{textOf(email)}</span>
         {' · '}
         <button type="button" className="lp-link" onClick={onSignOut}>
           выйти
