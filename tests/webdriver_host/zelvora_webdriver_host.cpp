@@ -79,9 +79,8 @@ class AutomationHost {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
   char* program_only[] = {argv[0], nullptr};
-  (void)argc;
   zelvora::run_with_setup(1, program_only, [](Application& app) -> Status {
     auto host = std::make_shared<AutomationHost>(app);
     app.keep(host);
