@@ -14,13 +14,21 @@ GBytesPtr carried(const char* name) {
                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
 }
 
-}  // namespace
-
-std::string integration_script() {
-  GBytesPtr bytes = carried("integration.js");
+std::string carried_text(const char* name) {
+  GBytesPtr bytes = carried(name);
   gsize size = 0;
   const char* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   return std::string(data, size);
+}
+
+}  // namespace
+
+std::string integration_script() {
+  return carried_text("integration.js");
+}
+
+std::string recovery_page_template() {
+  return carried_text("recovery.html");
 }
 
 GBytesPtr shell_icon_png() {

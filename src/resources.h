@@ -1,4 +1,5 @@
-// Files carried inside the program: the frame integration script and the shell icon.
+// Files carried inside the program: the frame integration script, the shell icon and the
+// template of the program's own pages.
 #pragma once
 
 #include <string>
@@ -12,5 +13,8 @@ std::string integration_script();
 
 // The shell icon as PNG bytes.
 GBytesPtr shell_icon_png();
+
+// The HTML of the program's own pages, with {{NAME}} placeholders.
+std::string recovery_page_template();
 
 }  // namespace zelvora

@@ -2,6 +2,7 @@
 
 #include "env_default.h"
 #include "identity.h"
+#include "load_recovery.h"
 #include "main_window.h"
 #include "resources.h"
 #include "rgba_image.h"
@@ -81,6 +82,7 @@ Status setup_app(Application& app, const StartPage& page) {
     return Ok{};
   }
   accept_all_cookies(*main_window);
+  app.keep(attach_load_recovery(main_window->web_view(), page.url));
   return Ok{};
 }
 
