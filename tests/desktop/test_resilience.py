@@ -1,0 +1,175 @@
+"""The main window when its page cannot be shown: a gateway that does not answer, a page process
+that crashes, and many copies started at once.
+
+The gateway is a loopback server on a free port opened by the start-page host; its probe script
+reports to a second server what the program's own page says, so the tests read the page itself.
+"""
+import json
+import os
+import signal
+import socket
+import sys
+import tempfile
+import threading
+import unittest
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from test_foundation import start_page_host, web_processes  # noqa: E402
+from test_tray import TITLE  # noqa: E402
+
+# Runs in every document; on the program's own page it reports what the page offers.
+REPORT_SCRIPT = """'use strict';
+document.addEventListener('DOMContentLoaded', () => {
+  const page = document.getElementById('zelvora-recovery');
+  if (!page) return;
+  const action = document.getElementById('zelvora-recovery-action');
+  const facts = {kind: page.dataset.kind, text: page.innerText, button: action.textContent,
+                 href: action.getAttribute('href'), location: location.href};
+  fetch('%s/report?data=' + encodeURIComponent(JSON.stringify(facts)), {mode: 'no-cors'});
+});
+"""
+
+APP_PAGE = b"<!doctype html><title>Gateway page</title><p>the gateway's application page</p>"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Recorder:
+    """A loopback server that records the paths it is asked for and the reports it receives."""
+
+    def __init__(self, port=0):
+        self.paths = []
+        self.reports = []
+        self._changed = threading.Condition()
+        recorder = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path, _, query = self.path.partition("?")
+                with recorder._changed:
+                    recorder.paths.append(path)
+                    if path == "/report":
+                        recorder.reports.append(
+                            json.loads(urllib.parse.parse_qs(query)["data"][0]))
+                    recorder._changed.notify_all()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(APP_PAGE)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(APP_PAGE)
+
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self.server.server_port}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def wait_for(self, predicate, timeout=30.0, what="a request"):
+        with self._changed:
+            if not self._changed.wait_for(predicate, timeout):
+                raise AssertionError(f"timed out waiting for {what}; paths: {self.paths}; "
+                                     f"reports: {self.reports}")
+            return predicate()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class ResilienceTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = self.enterContext(harness.HeadlessDesktop())
+        self.reports = Recorder()
+        self.addCleanup(self.reports.close)
+        script = tempfile.NamedTemporaryFile("w", suffix=".js", delete=False)
+        script.write(REPORT_SCRIPT % self.reports.origin)
+        script.close()
+        self.addCleanup(os.unlink, script.name)
+        self.script = script.name
+        self.port = free_port()
+        self.start_url = f"http://127.0.0.1:{self.port}/app/"
+
+    def launch(self):
+        app = self.desktop.launch([self.start_url, self.script], program=start_page_host())
+        window = self.desktop.wait_for_window(TITLE, app=app)
+        return app, window
+
+    def own_page(self, kind, count=1):
+        """The `count`-th report of the program's own page of `kind`."""
+        def found():
+            seen = [r for r in self.reports.reports if r["kind"] == kind]
+            return seen[count - 1] if len(seen) >= count else None
+        return self.reports.wait_for(found, what=f"the {kind} page")
+
+    def start_gateway(self):
+        gateway = Recorder(self.port)
+        self.addCleanup(gateway.close)
+        return gateway
+
+    def test_a_silent_gateway_gets_our_page_which_opens_the_gateway_once_it_answers(self):
+        app, window = self.launch()
+        page = self.own_page("gateway-down")
+        self.assertEqual(page["button"], "Повторить")
+        self.assertEqual(page["href"], self.start_url)
+        self.assertEqual(page["location"], self.start_url)
+        self.assertIn(f"http://127.0.0.1:{self.port} не отвечает", page["text"])
+        self.assertIn("./start.sh", page["text"])
+        self.assertEqual(self.desktop.window_title(window), TITLE)
+
+        # The single-instance handoff still works while the page shows.
+        second = self.desktop.launch([self.start_url, self.script], program=start_page_host())
+        self.assertEqual(second.wait(timeout=30), 0, second.stderr())
+        self.assertEqual(self.desktop.visible_windows(f"^{TITLE}$"), [window])
+
+        gateway = self.start_gateway()
+        gateway.wait_for(lambda: "/app/" in gateway.paths, timeout=15,
+                         what="the gateway page to be loaded by itself")
+        # Probing knocks without loading: our page was shown once, not once per attempt.
+        self.assertEqual(len([r for r in self.reports.reports if r["kind"] == "gateway-down"]), 1)
+        self.assertTrue(app.running())
+
+    def test_a_crashed_page_process_reloads_three_times_then_our_page_offers_a_reload(self):
+        gateway = self.start_gateway()
+        app, _ = self.launch()
+        killed = set()
+        for loads in range(1, 5):
+            gateway.wait_for(lambda: gateway.paths.count("/app/") >= loads,
+                             what=f"gateway page load {loads}")
+            live = harness.wait_until(lambda: set(web_processes(app.pid)) - killed,
+                                      what="a new web process")
+            for pid in live:
+                os.kill(pid, signal.SIGKILL)
+            killed |= live
+
+        page = self.own_page("web-process-crashed")
+        self.assertEqual(page["button"], "Перезагрузить")
+        self.assertEqual(page["href"], self.start_url)
+        self.assertEqual(gateway.paths.count("/app/"), 4)
+        self.assertTrue(app.running())
+
+
+class ManyCopiesTest(unittest.TestCase):
+    def test_fifty_copies_at_once_leave_one_window_and_the_rest_exit_0(self):
+        with harness.HeadlessDesktop() as desktop:
+            copies = [desktop.launch() for _ in range(50)]
+            window = desktop.wait_for_window(TITLE, timeout=120)
+            harness.wait_until(lambda: sum(c.running() for c in copies) == 1, timeout=120,
+                               what="all copies but one to exit")
+            statuses = [c.process.returncode for c in copies if not c.running()]
+            self.assertEqual(statuses, [0] * 49, [c.stderr() for c in copies if not c.running()])
+            self.assertEqual(desktop.visible_windows(f"^{TITLE}$"), [window])
+
+
+if __name__ == "__main__":
+    unittest.main()
