@@ -4,6 +4,8 @@ that crashes, and many copies started at once.
 The gateway is a loopback server on a free port opened by the start-page host; its probe script
 reports to a second server what the program's own page says, so the tests read the page itself.
 """
+import contextlib
+import http.client
 import json
 import os
 import signal
@@ -14,9 +16,11 @@ import threading
 import unittest
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from local_stand import LocalStand  # noqa: E402
 from test_foundation import start_page_host, web_processes  # noqa: E402
 from test_tray import TITLE  # noqa: E402
 
@@ -156,6 +160,95 @@ class ResilienceTest(unittest.TestCase):
         self.assertEqual(page["button"], "Перезагрузить")
         self.assertEqual(page["href"], self.start_url)
         self.assertEqual(gateway.paths.count("/app/"), 4)
+        self.assertTrue(app.running())
+
+
+def wait_for_a_probe(port, timeout=15.0):
+    """Accepts one connection on the port and returns what the peer sent before closing: the
+    program's own page knocks on the gateway and hangs up without a request."""
+    with socket.create_server(("127.0.0.1", port), reuse_port=False) as listener:
+        listener.settimeout(timeout)
+        peer, _ = listener.accept()
+        with peer:
+            peer.settimeout(timeout)
+            return peer.recv(1024)
+
+
+class RecordingProxy:
+    """Listens on the gateway's fixed port and passes every request to the stand's gateway on
+    another port, recording the paths, so a test sees what the program asks of the gateway."""
+
+    def __init__(self, port, upstream_port):
+        self.paths = []
+        self._changed = threading.Condition()
+        proxy = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def forward(self):
+                with proxy._changed:
+                    proxy.paths.append(self.path.partition("?")[0])
+                    proxy._changed.notify_all()
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=30)
+                try:
+                    upstream.request(self.command, self.path, body, dict(self.headers))
+                    answer = upstream.getresponse()
+                    content = answer.read()
+                finally:
+                    upstream.close()
+                # A killed page process hangs up without waiting for its answer.
+                with contextlib.suppress(ConnectionError):
+                    self.send_response(answer.status)
+                    for key, value in answer.getheaders():
+                        if key.lower() not in ("transfer-encoding", "connection",
+                                               "content-length"):
+                            self.send_header(key, value)
+                    self.send_header("Content-Length", str(len(content)))
+                    self.end_headers()
+                    self.wfile.write(content)
+
+            do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = forward
+
+        ThreadingHTTPServer.allow_reuse_address = True
+        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def wait_for_loads(self, count, timeout=15.0, what="the application page"):
+        with self._changed:
+            if not self._changed.wait_for(lambda: self.paths.count("/app/") >= count, timeout):
+                raise AssertionError(f"timed out waiting for {what}; paths: {self.paths}")
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class ProductRecoveryTest(unittest.TestCase):
+    """The program itself with the stand stopped, then started, then its page process killed."""
+
+    def test_the_shell_page_appears_once_the_stand_starts_and_comes_back_after_a_kill(self):
+        self.enterContext(harness.fixed_ports())
+        desktop = self.enterContext(harness.HeadlessDesktop())
+        app = desktop.launch()
+        window = desktop.wait_for_window(TITLE, app=app)
+
+        gateway_port = free_port()
+        with mock.patch.dict(os.environ, {"STAND_GATEWAY_PORT": str(gateway_port)}):
+            self.enterContext(LocalStand())
+        self.assertEqual(wait_for_a_probe(4000), b"", "a knock, not a page load")
+        proxy = RecordingProxy(4000, gateway_port)
+        self.addCleanup(proxy.close)
+        proxy.wait_for_loads(1, what="the shell page to load by itself")
+        self.assertEqual(desktop.window_title(window), TITLE)
+
+        for pid in harness.wait_until(lambda: web_processes(app.pid), what="a web process"):
+            os.kill(pid, signal.SIGKILL)
+        proxy.wait_for_loads(2, what="the shell page to load again after the crash")
         self.assertTrue(app.running())
 
 
