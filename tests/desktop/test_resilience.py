@@ -1,8 +1,10 @@
 """The main window when its page cannot be shown: a gateway that does not answer, a page process
 that crashes, and many copies started at once.
 
-The gateway is a loopback server on a free port opened by the start-page host; its probe script
-reports to a second server what the program's own page says, so the tests read the page itself.
+Most tests open the start-page host on a loopback "gateway" of their own on a free port; the
+host's script reports to a second server what the program's own page says, so the tests read the
+page itself. One test runs the program as shipped against the stand, seen through a recording
+proxy on the gateway's fixed port.
 """
 import contextlib
 import http.client
@@ -45,10 +47,18 @@ def free_port():
         return probe.getsockname()[1]
 
 
-class Recorder:
-    """A loopback server that records the paths it is asked for and the reports it receives."""
+class ReusingServer(ThreadingHTTPServer):
+    # The gateway's port is taken again right after the program's probe or a test let it go.
+    allow_reuse_address = True
+    daemon_threads = True
 
-    def __init__(self, port=0):
+
+class Recorder:
+    """A loopback server that records the paths it is asked for and the reports it receives.
+    With an upstream port it passes every request on to that server (the stand's gateway);
+    without one it answers every request with a small application page."""
+
+    def __init__(self, port=0, upstream_port=None):
         self.paths = []
         self.reports = []
         self._changed = threading.Condition()
@@ -58,7 +68,7 @@ class Recorder:
             def log_message(self, *args):
                 pass
 
-            def do_GET(self):
+            def answer(self):
                 path, _, query = self.path.partition("?")
                 with recorder._changed:
                     recorder.paths.append(path)
@@ -66,16 +76,34 @@ class Recorder:
                         recorder.reports.append(
                             json.loads(urllib.parse.parse_qs(query)["data"][0]))
                     recorder._changed.notify_all()
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(APP_PAGE)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(APP_PAGE)
+                status, headers, content = (self.forward(upstream_port) if upstream_port else
+                                            (200, [("Content-Type", "text/html; charset=utf-8"),
+                                                   ("Cache-Control", "no-store")], APP_PAGE))
+                # A killed page process hangs up without waiting for its answer.
+                with contextlib.suppress(ConnectionError):
+                    self.send_response(status)
+                    for key, value in headers:
+                        if key.lower() not in ("transfer-encoding", "connection",
+                                               "content-length"):
+                            self.send_header(key, value)
+                    self.send_header("Content-Length", str(len(content)))
+                    self.end_headers()
+                    self.wfile.write(content)
 
-        ThreadingHTTPServer.allow_reuse_address = True
-        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-        self.server.daemon_threads = True
+            def forward(self, port):
+                length = int(self.headers.get("Content-Length") or 0)
+                body = self.rfile.read(length) if length else None
+                upstream = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+                try:
+                    upstream.request(self.command, self.path, body, dict(self.headers))
+                    answer = upstream.getresponse()
+                    return answer.status, answer.getheaders(), answer.read()
+                finally:
+                    upstream.close()
+
+            do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = answer
+
+        self.server = ReusingServer(("127.0.0.1", port), Handler)
         self.origin = f"http://127.0.0.1:{self.server.server_port}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -85,6 +113,9 @@ class Recorder:
                 raise AssertionError(f"timed out waiting for {what}; paths: {self.paths}; "
                                      f"reports: {self.reports}")
             return predicate()
+
+    def wait_for_loads(self, count, timeout=15.0, what="the application page"):
+        self.wait_for(lambda: self.paths.count("/app/") >= count, timeout, what)
 
     def close(self):
         self.server.shutdown()
@@ -137,8 +168,7 @@ class ResilienceTest(unittest.TestCase):
         self.assertEqual(self.desktop.visible_windows(f"^{TITLE}$"), [window])
 
         gateway = self.start_gateway()
-        gateway.wait_for(lambda: "/app/" in gateway.paths, timeout=15,
-                         what="the gateway page to be loaded by itself")
+        gateway.wait_for_loads(1, what="the gateway page to be loaded by itself")
         # Probing knocks without loading: our page was shown once, not once per attempt.
         self.assertEqual(len([r for r in self.reports.reports if r["kind"] == "gateway-down"]), 1)
         self.assertTrue(app.running())
@@ -148,8 +178,7 @@ class ResilienceTest(unittest.TestCase):
         app, _ = self.launch()
         killed = set()
         for loads in range(1, 5):
-            gateway.wait_for(lambda: gateway.paths.count("/app/") >= loads,
-                             what=f"gateway page load {loads}")
+            gateway.wait_for_loads(loads, what=f"gateway page load {loads}")
             live = harness.wait_until(lambda: set(web_processes(app.pid)) - killed,
                                       what="a new web process")
             for pid in live:
@@ -166,66 +195,12 @@ class ResilienceTest(unittest.TestCase):
 def wait_for_a_probe(port, timeout=15.0):
     """Accepts one connection on the port and returns what the peer sent before closing: the
     program's own page knocks on the gateway and hangs up without a request."""
-    with socket.create_server(("127.0.0.1", port), reuse_port=False) as listener:
+    with socket.create_server(("127.0.0.1", port)) as listener:
         listener.settimeout(timeout)
         peer, _ = listener.accept()
         with peer:
             peer.settimeout(timeout)
             return peer.recv(1024)
-
-
-class RecordingProxy:
-    """Listens on the gateway's fixed port and passes every request to the stand's gateway on
-    another port, recording the paths, so a test sees what the program asks of the gateway."""
-
-    def __init__(self, port, upstream_port):
-        self.paths = []
-        self._changed = threading.Condition()
-        proxy = self
-
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def forward(self):
-                with proxy._changed:
-                    proxy.paths.append(self.path.partition("?")[0])
-                    proxy._changed.notify_all()
-                length = int(self.headers.get("Content-Length") or 0)
-                body = self.rfile.read(length) if length else None
-                upstream = http.client.HTTPConnection("127.0.0.1", upstream_port, timeout=30)
-                try:
-                    upstream.request(self.command, self.path, body, dict(self.headers))
-                    answer = upstream.getresponse()
-                    content = answer.read()
-                finally:
-                    upstream.close()
-                # A killed page process hangs up without waiting for its answer.
-                with contextlib.suppress(ConnectionError):
-                    self.send_response(answer.status)
-                    for key, value in answer.getheaders():
-                        if key.lower() not in ("transfer-encoding", "connection",
-                                               "content-length"):
-                            self.send_header(key, value)
-                    self.send_header("Content-Length", str(len(content)))
-                    self.end_headers()
-                    self.wfile.write(content)
-
-            do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = forward
-
-        ThreadingHTTPServer.allow_reuse_address = True
-        self.server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
-        self.server.daemon_threads = True
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def wait_for_loads(self, count, timeout=15.0, what="the application page"):
-        with self._changed:
-            if not self._changed.wait_for(lambda: self.paths.count("/app/") >= count, timeout):
-                raise AssertionError(f"timed out waiting for {what}; paths: {self.paths}")
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
 
 
 class ProductRecoveryTest(unittest.TestCase):
@@ -241,7 +216,7 @@ class ProductRecoveryTest(unittest.TestCase):
         with mock.patch.dict(os.environ, {"STAND_GATEWAY_PORT": str(gateway_port)}):
             self.enterContext(LocalStand())
         self.assertEqual(wait_for_a_probe(4000), b"", "a knock, not a page load")
-        proxy = RecordingProxy(4000, gateway_port)
+        proxy = Recorder(4000, upstream_port=gateway_port)
         self.addCleanup(proxy.close)
         proxy.wait_for_loads(1, what="the shell page to load by itself")
         self.assertEqual(desktop.window_title(window), TITLE)
