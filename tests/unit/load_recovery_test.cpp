@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <string>
 
+#include "gateway_probe.h"
 #include "load_recovery_policy.h"
 #include "recovery_pages.h"
 
@@ -76,6 +78,88 @@ TEST(RecoveryPagesTest, PagesNameTheGatewayAndEscapeTheAddress) {
   const std::string odd = gateway_down_page("http://127.0.0.1:4000/app/?a=\"><script>");
   EXPECT_EQ(odd.find("<script>"), std::string::npos);
   EXPECT_NE(odd.find("&quot;&gt;&lt;script&gt;"), std::string::npos);
+}
+
+// A loopback listener on a given port (0: any free one) that counts the connections it accepts.
+class CountingListener {
+ public:
+  explicit CountingListener(guint16 port)
+      : service_(GRef<GSocketService>::adopt(g_socket_service_new())) {
+    auto wanted =
+        GRef<GSocketAddress>::adopt(g_inet_socket_address_new_from_string("127.0.0.1", port));
+    GSocketAddress* effective = nullptr;
+    GErrorSlot error;
+    bool added = g_socket_listener_add_address(G_SOCKET_LISTENER(service_.get()), wanted.get(),
+                                               G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr,
+                                               &effective, error.out());
+    EXPECT_TRUE(added) << error.message();
+    if (effective) {
+      port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(effective));
+      g_object_unref(effective);
+    }
+    g_signal_connect(service_.get(), "incoming", G_CALLBACK(&CountingListener::on_incoming), this);
+    g_socket_service_start(service_.get());
+  }
+  ~CountingListener() {
+    g_socket_service_stop(service_.get());
+    g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  }
+
+  guint16 port() const { return port_; }
+  int accepted() const { return accepted_; }
+
+ private:
+  static gboolean on_incoming(GSocketService*, GSocketConnection*, GObject*,
+                              CountingListener* self) {
+    ++self->accepted_;
+    return FALSE;
+  }
+  GRef<GSocketService> service_;
+  guint16 port_ = 0;
+  int accepted_ = 0;
+};
+
+// Runs the default main context until `done` holds or `limit` passes; answers `done()`.
+template <typename Done>
+bool run_until(Done done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    if (!g_main_context_iteration(nullptr, FALSE))
+      g_usleep(10000);
+  return done();
+}
+
+TEST(GatewayProbeTest, KeepsKnockingPastRefusalsAndStopsAtTheFirstAnswer) {
+  guint16 port = 0;
+  {
+    CountingListener placeholder(0);
+    port = placeholder.port();
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/app/";
+  int answers = 0;
+  GatewayProbe probe(url, 1, [&] { ++answers; });
+  probe.start();
+  // Nothing listens yet: the first attempts are refused, and probing goes on.
+  EXPECT_FALSE(run_until([&] { return answers > 0; }, std::chrono::milliseconds(2500)));
+  EXPECT_TRUE(probe.active());
+
+  CountingListener gateway(port);
+  EXPECT_TRUE(run_until([&] { return answers > 0; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(run_until([&] { return gateway.accepted() > 0; }, std::chrono::seconds(5)));
+  EXPECT_EQ(answers, 1);
+  EXPECT_EQ(gateway.accepted(), 1);
+  EXPECT_FALSE(probe.active());
+}
+
+TEST(GatewayProbeTest, AStoppedProbeDoesNotKnock) {
+  CountingListener gateway(0);
+  int answers = 0;
+  GatewayProbe probe("http://127.0.0.1:" + std::to_string(gateway.port()) + "/app/", 1,
+                     [&] { ++answers; });
+  probe.start();
+  probe.stop();
+  EXPECT_FALSE(run_until([&] { return gateway.accepted() > 0; }, std::chrono::milliseconds(1500)));
+  EXPECT_EQ(answers, 0);
 }
 
 }  // namespace
