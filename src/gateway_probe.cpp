@@ -11,6 +11,8 @@ GatewayProbe::GatewayProbe(std::string url, guint interval_seconds, std::functio
       client_(GRef<GSocketClient>::adopt(g_socket_client_new())) {
   // An attempt never outlasts the pause between two, so attempts cannot overlap.
   g_socket_client_set_timeout(client_.get(), interval_seconds_);
+  // A proxy would accept the knock for any address, gateway up or not.
+  g_socket_client_set_enable_proxy(client_.get(), FALSE);
 }
 
 GatewayProbe::~GatewayProbe() {
