@@ -110,8 +110,9 @@ class EndToEndSessionTest(unittest.TestCase):
         return self.first(ROW, f"el.getAttribute('{attribute}')")
 
     def panel_shown(self):
+        # Asked by script, not through element handles: the panel may be going away meanwhile.
         self.session.switch_to_top()
-        shown = bool(self.session.find_all(PANEL))
+        shown = self.session.script("return !!document.querySelector(arguments[0])", PANEL)
         self.session.switch_to_frame(self.frame)
         return shown
 

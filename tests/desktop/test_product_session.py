@@ -30,7 +30,7 @@ class ProductSessionTest(unittest.TestCase):
     def start(self):
         """Starts the program; returns it with its tray item and window once both are up."""
         app = self.desktop.launch()
-        item = self.watcher.registered_item()
+        item = self.watcher.registered_item(app)
         self.addCleanup(item.close)
         window = self.desktop.wait_for_window(TITLE, app=app)
         return app, item, window
