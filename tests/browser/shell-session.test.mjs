@@ -101,7 +101,8 @@ test('with the agent stopped a reload shows the setup screen, and its sign-out r
   try {
     await page.reload();
     await page.getByRole('heading', { name: 'ZNT ещё не запущен' }).waitFor();
-    assert.match(await page.locator('.setup .muted.small').textContent(), /^demo@zelvora\.local · выйти$/);
+    // The profile arrives with the runtime's answer, which waits on the agent's health check.
+    await page.locator('.setup .muted.small').filter({ hasText: /^demo@zelvora\.local · выйти$/ }).waitFor();
     await shot(page, 'setup');
 
     await page.getByRole('button', { name: 'выйти' }).click();

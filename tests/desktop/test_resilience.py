@@ -15,6 +15,7 @@ import socket
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -192,15 +193,27 @@ class ResilienceTest(unittest.TestCase):
         self.assertTrue(app.running())
 
 
-def wait_for_a_probe(port, timeout=15.0):
-    """Accepts one connection on the port and returns what the peer sent before closing: the
-    program's own page knocks on the gateway and hangs up without a request."""
+def wait_for_a_knock(port, timeout=15.0):
+    """Accepts connections on the port until one closes without a request: the program's own
+    page knocks on the gateway and hangs up. The window's first load of the start address may
+    still reach the listener if it comes up first; closing on it is a gateway that does not
+    answer, after which the program's page shows and knocks. False when no knock came."""
+    deadline = time.monotonic() + timeout
     with socket.create_server(("127.0.0.1", port)) as listener:
-        listener.settimeout(timeout)
-        peer, _ = listener.accept()
-        with peer:
-            peer.settimeout(timeout)
-            return peer.recv(1024)
+        while (remaining := deadline - time.monotonic()) > 0:
+            listener.settimeout(remaining)
+            try:
+                peer, _ = listener.accept()
+            except socket.timeout:
+                return False
+            with peer:
+                peer.settimeout(remaining)
+                try:
+                    if peer.recv(1024) == b"":
+                        return True
+                except socket.timeout:
+                    pass
+    return False
 
 
 class ProductRecoveryTest(unittest.TestCase):
@@ -215,7 +228,7 @@ class ProductRecoveryTest(unittest.TestCase):
         gateway_port = free_port()
         with mock.patch.dict(os.environ, {"STAND_GATEWAY_PORT": str(gateway_port)}):
             self.enterContext(LocalStand())
-        self.assertEqual(wait_for_a_probe(4000), b"", "a knock, not a page load")
+        self.assertTrue(wait_for_a_knock(4000), "no knock on the gateway's port")
         proxy = Recorder(4000, upstream_port=gateway_port)
         self.addCleanup(proxy.close)
         proxy.wait_for_loads(1, what="the shell page to load by itself")
