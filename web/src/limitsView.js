@@ -35,16 +35,21 @@ export function barWidth(share) {
 }
 
 // The entries of a limits record that are windows at all, each with a key that stays unique
-// when the gateway repeats an id: the first keeps the id itself.
+// whatever ids the gateway repeats: the first keeps the id itself, a later one takes the next
+// "#n" that no window holds yet (an id may itself look like "5h#1").
 export function keyedWindows(windows) {
   if (!Array.isArray(windows)) return [];
-  const seen = new Map();
+  const taken = new Set();
+  const nextSuffix = new Map();
   return windows
     .filter((usage) => usage !== null && typeof usage === 'object')
     .map((usage) => {
       const id = String(usage.id);
-      const count = seen.get(id) ?? 0;
-      seen.set(id, count + 1);
-      return { key: count ? `${id}#${count}` : id, usage };
+      let key = id;
+      let suffix = nextSuffix.get(id) ?? 1;
+      while (taken.has(key)) key = `${id}#${suffix++}`;
+      nextSuffix.set(id, suffix);
+      taken.add(key);
+      return { key, usage };
     });
 }

@@ -1,5 +1,6 @@
 // The account panel fed hostile or oversized records: text stays text, every window gets a
 // row, and a share that is no number reads "—" with an empty bar instead of "NaN%".
+import { keyedWindows } from '../src/limitsView.js';
 import { LIMITS, PROFILE, renderPanel } from './app-fixture.jsx';
 
 function rowsOf(container) {
@@ -42,6 +43,18 @@ describe('account panel with hostile limits', () => {
     const { container } = renderPanel({ limits: { ...LIMITS, windows } });
     const expected = SHARES.map(([, figure, fill, width]) => ['5 часов', figure, fill, width]);
     expect(rowsOf(container)).toEqual([...expected, ...expected]);
+  });
+
+  it.each([
+    [['5h', '5h', '5h#1']],
+    [['5h#1', '5h', '5h']],
+    [['a', 'a#2', 'a', 'a', 'a#1', 'a#1']],
+  ])('keys the windows %j apart, whatever ids they repeat', (ids) => {
+    const windows = ids.map((id) => ({ id, left_pct: 50, resets_at: null }));
+    const keys = keyedWindows(windows).map(({ key }) => key);
+    expect(new Set(keys).size).toBe(ids.length);
+    const { container } = renderPanel({ limits: { ...LIMITS, windows } });
+    expect(container.querySelectorAll('.limit-row')).toHaveLength(ids.length);
   });
 
   it.each([
