@@ -63,17 +63,16 @@ export default function App() {
     setFrameReady(false);
   }, [agentAddress]);
 
+  // Refresh on opening only: a sign-in that finds the panel open is no opening. The answer is
+  // kept once the panel has closed again, as long as the session that asked still holds.
   useEffect(() => {
-    if (!panelOpen || !token) return undefined;
-    let current = true;
-    gatewayRequest('/me/limits', token).then(
-      (fresh) => current && setLimits(fresh),
+    const session = tokenRef.current;
+    if (!panelOpen || !session) return;
+    gatewayRequest('/me/limits', session).then(
+      (fresh) => tokenRef.current === session && setLimits(fresh),
       () => {},
     );
-    return () => {
-      current = false;
-    };
-  }, [panelOpen, token]);
+  }, [panelOpen]);
 
   function onFrameLoad() {
     postAccount();

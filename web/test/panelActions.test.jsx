@@ -71,6 +71,41 @@ describe('refresh on opening', () => {
     await waitFor(() => expect(limits.pending()).toBe(0));
     expect(screen.getByText('33%')).toBeTruthy();
   });
+
+  it('keeps an answer that comes after the panel closed', async () => {
+    const limits = deferred();
+    await openPanel({ 'GET /me/limits': limits });
+    sendMessage({ type: 'zelvora-dismiss' });
+    limits.answer(200, { ...LIMITS, windows: [{ id: '7d', left_pct: 33, resets_at: null }] });
+    await waitFor(() => expect(limits.pending()).toBe(0));
+
+    // Opened again, the panel shows the kept answer while its own refresh is under way.
+    sendMessage({ type: 'zelvora-account' });
+    expect(await screen.findByText('33%')).toBeTruthy();
+    expect(limits.pending()).toBe(1);
+  });
+
+  it('drops the answer after a sign-out, and asks nothing more when a sign-in finds the panel open', async () => {
+    const limits = deferred();
+    const gateway = await openPanel({
+      'GET /me/limits': limits,
+      'POST /app/unbind-znt': answer(200, {}),
+      'POST /auth/logout': answer(200, {}),
+      'POST /auth/login': answer(200, { token: 'tok-2' }),
+    });
+    await userEvent.click(screen.getByRole('button', { name: 'Выйти' }));
+    await screen.findByRole('button', { name: 'Войти' });
+    limits.answer(200, { ...LIMITS, windows: [{ id: '7d', left_pct: 33, resets_at: null }] });
+
+    await userEvent.click(screen.getByRole('button', { name: 'Войти' }));
+    await waitFor(() => expect(limits.pending()).toBe(1));
+    expect(panel()).not.toBe(null);
+    expect(screen.getByText('Загрузка…')).toBeTruthy();
+    const asked = gateway.callsTo('GET /me/limits').map((call) => call.headers.get('Authorization'));
+    expect(asked).toEqual([`Bearer ${TOKEN}`, `Bearer ${TOKEN}`, 'Bearer tok-2']);
+    limits.answer(200, LIMITS);
+    expect(await screen.findByText('62%')).toBeTruthy();
+  });
 });
 
 describe('sign-out', () => {
