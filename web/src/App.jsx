@@ -74,9 +74,14 @@ export default function App() {
     );
   }, [panelOpen]);
 
-  function onFrameLoad() {
+  function onFrameLoad(event) {
     postAccount();
-    setTimeout(() => setFrameReady(true), BOOT_COVER_DELAY_MS);
+    // A frame that has gone meanwhile (a sign-out, a new address) must not lift the cover
+    // over the frame that replaced it.
+    const loaded = event.currentTarget;
+    setTimeout(() => {
+      if (frameRef.current === loaded) setFrameReady(true);
+    }, BOOT_COVER_DELAY_MS);
   }
 
   function signIn(newToken) {
@@ -90,6 +95,8 @@ export default function App() {
     setToken('');
     setProfile(null);
     setLimits(null);
+    // The next session starts as the first did: its own runtime answer, a new frame, the cover.
+    setRuntime(null);
   }
 
   async function activateFreeDay() {

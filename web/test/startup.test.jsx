@@ -1,6 +1,29 @@
-import { screen, waitFor, waitForElementToBeRemoved } from '@testing-library/react';
+import { act, screen, waitFor, waitForElementToBeRemoved } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { answer, deferred, networkDown } from './gateway-stub.js';
-import { AGENT, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent } from './app-fixture.jsx';
+import { AGENT, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent, sendMessage } from './app-fixture.jsx';
+
+// Holds the boot cover's 600 ms timers for the test to fire, and lets every other timer run.
+function holdCoverTimers() {
+  const realSetTimeout = globalThis.setTimeout;
+  const held = [];
+  const spy = vi.spyOn(globalThis, 'setTimeout').mockImplementation((callback, delay, ...args) => {
+    if (delay !== 600) return realSetTimeout(callback, delay, ...args);
+    held.push(callback);
+    return 0;
+  });
+  onTestFinished(() => spy.mockRestore());
+  return { fire: (index) => act(() => held[index]()), count: () => held.length };
+}
+
+// The first /app/runtime answers at once with the agent; later ones wait for the test.
+function runtimeRoute() {
+  const later = deferred();
+  let calls = 0;
+  const route = (init) => (++calls === 1 ? answer(200, { znt_url: AGENT })() : later(init));
+  route.later = later;
+  return route;
+}
 
 describe('start-up of a stored session', () => {
   it.each([
@@ -67,5 +90,39 @@ describe('start-up of a stored session', () => {
     await waitFor(() => expect(screen.getByTitle('Zelvora agent').getAttribute('src')).toBe(moved));
     expect(screen.getByTitle('Zelvora agent')).not.toBe(first);
     expect(await screen.findByText('Загрузка агента…')).toBeTruthy();
+  });
+
+  it('starts the next session after a sign-out as the first: new runtime, cover, fresh frame', async () => {
+    const timers = holdCoverTimers();
+    const runtime = runtimeRoute();
+    renderWithAgent({
+      'GET /app/runtime': runtime,
+      'POST /app/unbind-znt': answer(200, {}),
+      'POST /auth/logout': answer(200, {}),
+      'POST /auth/login': answer(200, { token: 'tok-2' }),
+    });
+    const first = await findAgentFrame();
+    first.dispatchEvent(new Event('load'));
+    timers.fire(0);
+    expect(screen.queryByText('Загрузка агента…')).toBe(null);
+    // A navigation inside the frame shortly before the sign-out leaves a cover timer running.
+    first.dispatchEvent(new Event('load'));
+
+    sendMessage({ type: 'zelvora-account' });
+    await userEvent.click(screen.getByRole('button', { name: 'Выйти' }));
+    await userEvent.click(await screen.findByRole('button', { name: 'Войти' }));
+    expect(await screen.findByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(screen.queryByTitle('Zelvora agent')).toBe(null);
+
+    runtime.later.answer(200, { znt_url: AGENT });
+    const second = await findAgentFrame();
+    expect(second).not.toBe(first);
+    expect(screen.getByText('Загрузка агента…')).toBeTruthy();
+    timers.fire(1); // the old frame's timer, late
+    expect(screen.getByText('Загрузка агента…')).toBeTruthy();
+
+    second.dispatchEvent(new Event('load'));
+    timers.fire(2);
+    expect(screen.queryByText('Загрузка агента…')).toBe(null);
   });
 });
