@@ -132,7 +132,8 @@
       hide(element);
       const next = element.nextElementSibling;
       if (next && next.getAttribute(MARKER) === '1') continue;
-      const parent = element.parentNode;
+      // Not parentNode: for the root element that is the document, which takes no holder.
+      const parent = element.parentElement;
       if (!parent) continue;
       const holder = document.createElement('span');
       holder.setAttribute(MARKER, '1');

@@ -112,6 +112,26 @@ test('two elements of one slot get a holder each; a foreign element between slot
   await page.close();
 });
 
+test('a brand slot on the root element is only hidden, and the pass goes on to the row and the icon', async () => {
+  env.fixtures.page('/rooted', '<!doctype html><html data-slot="sidebar.brand.mark"><head><title>x</title></head><body>' +
+    '<div><nav data-slot="sidebar"></nav><div id="actions"><button data-slot="sidebar.footer.action">S</button></div></div>' +
+    '</body></html>');
+  const page = await env.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(env.fixtures.agent + '/rooted');
+  await page.waitForFunction(() => document.querySelector('[data-zelvora-account]'));
+  const seen = await page.evaluate(() => ({
+    root: document.documentElement.style.display,
+    holders: document.querySelectorAll('[data-zelvora]').length,
+    documentChildren: document.childNodes.length,
+    icon: document.querySelector('link[rel="icon"]')?.href ?? null,
+  }));
+  assert.deepEqual(seen, { root: 'none', holders: 0, documentChildren: 2, icon: LOGO });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the logo mark rounds its size and keeps it between 18 and 64 px, 24 when absent', async () => {
   // The pass only ever asks for 24 and 44, so the sizing rule is checked on the routine itself.
   const source = await readFile(SCRIPT_PATH, 'utf8');
