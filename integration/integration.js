@@ -311,11 +311,13 @@
     }
 
     const lowest = lowestPercent();
+    // The tone goes in beside the rounded figure: 15 and 15.4 both read "15%" in different tones.
     const signature = [
       email,
       lowest === undefined ? '-' : Math.round(lowest),
       open ? '1' : '0',
       compact ? '1' : '0',
+      lowest === undefined ? '-' : tone(lowest),
     ].join('|');
     // Rewriting the row's children would wake the body observer again: only do it on change.
     if (row.getAttribute('data-sig') === signature) return;

@@ -120,7 +120,7 @@ test('1,000 messages within a second: at most one pass per 80 ms, the last state
   assert.equal(await flood, 1000);
 
   // The last of each kind: message 999's e-mail, 997's share and 998's closed panel.
-  await frame.waitForFunction(() => document.querySelector('[data-zelvora-account]')?.dataset.sig === 'user999@zelvora.local|97|0|0');
+  await frame.waitForFunction(() => document.querySelector('[data-zelvora-account]')?.dataset.sig === 'user999@zelvora.local|97|0|0|#6f93c8');
   const { first, last, passesBefore, clicks } = await frame.evaluate(() => window.flood);
   const passes = (await frame.evaluate(() => window.passes)) - passesBefore;
   // One pass per 80 ms of the flood, plus the pass after the last message and its follow-up.

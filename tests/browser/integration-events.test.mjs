@@ -140,7 +140,7 @@ test('only the parent window may send the row its data', async () => {
   });
   await frame.waitForFunction(() => window.seen.some((data) => data && data.email === 'evil@nested'));
   await deliver(frame, [{ type: 'zelvora-limits', windows: [{ id: '5h', left_pct: 70 }] }]);
-  assert.equal((await readRow(frame)).sig, '|70|0|0');
+  assert.equal((await readRow(frame)).sig, '|70|0|0|#6f93c8');
   await page.close();
 });
 

@@ -24,7 +24,7 @@ test('an empty state renders the bare row, expanded, at the end of the footer ac
   const row = await readRow(page);
   assert.deepEqual(row, {
     count: 1, parent: 'actions', previous: null, next: null,
-    type: 'button', label: 'Аккаунт и лимиты', sig: '|-|0|0', open: '0', compact: '0',
+    type: 'button', label: 'Аккаунт и лимиты', sig: '|-|0|0|-', open: '0', compact: '0',
     title: 'Аккаунт и лимиты', avatar: '?', email: 'Аккаунт', elements: 2, usage: null, dot: null, arc: null,
   });
   assert.equal(await page.locator('style#zelvora-account-style').count(), 1);
@@ -50,36 +50,38 @@ test('switching the sidebar moves the row: exactly one, under the new host, rend
   for (const [width, compact, parent] of [[260, '0', 'actions'], [60, '1', 'footer'], [260, '0', 'actions']]) {
     await setColumn(page, width);
     const row = await readRow(page);
-    assert.deepEqual([row.count, row.compact, row.parent, row.sig], [1, compact, parent, `ann@zelvora.local|-|0|${compact}`]);
+    assert.deepEqual([row.count, row.compact, row.parent, row.sig], [1, compact, parent, `ann@zelvora.local|-|0|${compact}|-`]);
   }
   await page.close();
 });
 
-test('the lowest percent picks the tone, the ring arc and the figure', async () => {
+test('the lowest percent picks the tone, the ring arc and the figure, also when only the tone changes', async () => {
+  // In this order: each step changes the shown figure or the tone, and from 15 to 15.4, back
+  // to 15, and from 40.4 to 39.6 only the tone does.
   const cases = [
-    { pct: 15, text: '15%', dot: '#cc7f7f', arc: '#cc7f7f', offset: '32.04' },
-    { pct: 15.4, text: '15%', dot: '#c39a63', arc: '#c39a63', offset: '31.89' },
-    { pct: 40, text: '40%', dot: '#c39a63', arc: '#c39a63', offset: '22.62' },
-    { pct: 40.2, text: '40%', dot: '#6f93c8', arc: '#6f93c8', offset: '22.54' },
-    { pct: 100, text: '100%', dot: '#6f93c8', arc: '#6f93c8', offset: '0.00' },
-    { pct: 50, text: '50%', dot: '#6f93c8', arc: '#6f93c8', offset: '18.85' },
-    { pct: 0, text: '0%', dot: '#cc7f7f', arc: '#cc7f7f', offset: '37.70' },
-    { pct: 120, text: '120%', dot: '#6f93c8', arc: '#6f93c8', offset: '0.00' },
-    { pct: -5, text: '-5%', dot: '#cc7f7f', arc: '#cc7f7f', offset: '37.70' },
+    { pct: 15, text: '15%', tone: '#cc7f7f', offset: '32.04' },
+    { pct: 15.4, text: '15%', tone: '#c39a63', offset: '31.89' },
+    { pct: 15, text: '15%', tone: '#cc7f7f', offset: '32.04' },
+    { pct: 40.4, text: '40%', tone: '#6f93c8', offset: '22.47' },
+    { pct: 39.6, text: '40%', tone: '#c39a63', offset: '22.77' },
+    { pct: 40.2, text: '40%', tone: '#6f93c8', offset: '22.54' },
+    { pct: 40, text: '40%', tone: '#c39a63', offset: '22.62' },
+    { pct: 100, text: '100%', tone: '#6f93c8', offset: '0.00' },
+    { pct: 50, text: '50%', tone: '#6f93c8', offset: '18.85' },
+    { pct: 0, text: '0%', tone: '#cc7f7f', offset: '37.70' },
+    { pct: 120, text: '120%', tone: '#6f93c8', offset: '0.00' },
+    { pct: -5, text: '-5%', tone: '#cc7f7f', offset: '37.70' },
   ];
   const page = await agent();
-  for (const { pct, text, dot, arc, offset } of cases) {
+  for (const { pct, text, tone, offset } of cases) {
     // The other windows hold more, and shares that are no numbers take no part.
     const windows = [{ id: 'a', left_pct: '300' }, { id: 'b', left_pct: pct }, { id: 'c', left_pct: 'n/a' },
       { id: 'd', left_pct: null }, { id: 'e', left_pct: '' }, { id: 'f' }, null];
-    // Empty windows first: the signature holds the rounded figure only, so 15 and 15.4 would
-    // otherwise look like the same rendering.
-    await deliver(page, [{ type: 'zelvora-limits', windows: [] }]);
     await deliver(page, [{ type: 'zelvora-limits', windows }]);
     const row = await readRow(page);
     assert.deepEqual(
       { usage: row.usage, dot: row.dot, arc: row.arc, sig: row.sig },
-      { usage: text, dot: `background:${dot}`, arc: { stroke: arc, dasharray: '37.70', dashoffset: offset }, sig: `|${Math.round(pct)}|0|0` },
+      { usage: text, dot: `background:${tone}`, arc: { stroke: tone, dasharray: '37.70', dashoffset: offset }, sig: `|${Math.round(pct)}|0|0|${tone}` },
       String(pct),
     );
   }
@@ -141,18 +143,18 @@ test('messages: only objects of the three types change the state, with their fal
   const profile = { type: 'zelvora-profile', email: 'ann@zelvora.local' };
   const cases = [
     { name: 'not objects or other types', messages: [profile, 'zelvora-profile', null, 7, ['zelvora-profile'],
-      { type: 'zelvora-other', email: 'x' }, { type: 'zelvora-account-toggle', rect: null }], sig: 'ann@zelvora.local|-|0|0' },
-    { name: 'profile without email clears it', messages: [profile, { type: 'zelvora-profile' }], sig: '|-|0|0' },
-    { name: 'profile with email 0 clears it', messages: [profile, { type: 'zelvora-profile', email: 0 }], sig: '|-|0|0' },
-    { name: 'profile takes the text form', messages: [{ type: 'zelvora-profile', email: 42 }], sig: '42|-|0|0' },
-    { name: 'limits without email keep it', messages: [profile, { type: 'zelvora-limits', windows: [{ left_pct: 7 }] }], sig: 'ann@zelvora.local|7|0|0' },
-    { name: 'limits with empty email keep it', messages: [profile, { type: 'zelvora-limits', email: '', windows: [] }], sig: 'ann@zelvora.local|-|0|0' },
-    { name: 'limits with email set it', messages: [profile, { type: 'zelvora-limits', email: 'bob@x', windows: [] }], sig: 'bob@x|-|0|0' },
+      { type: 'zelvora-other', email: 'x' }, { type: 'zelvora-account-toggle', rect: null }], sig: 'ann@zelvora.local|-|0|0|-' },
+    { name: 'profile without email clears it', messages: [profile, { type: 'zelvora-profile' }], sig: '|-|0|0|-' },
+    { name: 'profile with email 0 clears it', messages: [profile, { type: 'zelvora-profile', email: 0 }], sig: '|-|0|0|-' },
+    { name: 'profile takes the text form', messages: [{ type: 'zelvora-profile', email: 42 }], sig: '42|-|0|0|-' },
+    { name: 'limits without email keep it', messages: [profile, { type: 'zelvora-limits', windows: [{ left_pct: 7 }] }], sig: 'ann@zelvora.local|7|0|0|#cc7f7f' },
+    { name: 'limits with empty email keep it', messages: [profile, { type: 'zelvora-limits', email: '', windows: [] }], sig: 'ann@zelvora.local|-|0|0|-' },
+    { name: 'limits with email set it', messages: [profile, { type: 'zelvora-limits', email: 'bob@x', windows: [] }], sig: 'bob@x|-|0|0|-' },
     { name: 'windows not an array empty them', messages: [{ type: 'zelvora-limits', windows: [{ left_pct: 7 }] },
-      { type: 'zelvora-limits', windows: { 0: { left_pct: 3 } } }], sig: '|-|0|0' },
-    { name: 'open "1" is true', messages: [{ type: 'zelvora-account-state', open: '1' }], sig: '|-|1|0', open: '1' },
-    { name: 'open 0 is false', messages: [{ type: 'zelvora-account-state', open: true }, { type: 'zelvora-account-state', open: 0 }], sig: '|-|0|0' },
-    { name: 'open absent is false', messages: [{ type: 'zelvora-account-state', open: true }, { type: 'zelvora-account-state' }], sig: '|-|0|0' },
+      { type: 'zelvora-limits', windows: { 0: { left_pct: 3 } } }], sig: '|-|0|0|-' },
+    { name: 'open "1" is true', messages: [{ type: 'zelvora-account-state', open: '1' }], sig: '|-|1|0|-', open: '1' },
+    { name: 'open 0 is false', messages: [{ type: 'zelvora-account-state', open: true }, { type: 'zelvora-account-state', open: 0 }], sig: '|-|0|0|-' },
+    { name: 'open absent is false', messages: [{ type: 'zelvora-account-state', open: true }, { type: 'zelvora-account-state' }], sig: '|-|0|0|-' },
   ];
   for (const { name, messages, sig, open = '0' } of cases) {
     const page = await agent();

@@ -44,7 +44,7 @@ test('the stand agent page is rebranded and keeps one account row through collap
     window.postMessage({ type: 'zelvora-profile', email: 'demo@zelvora.local' }, '*');
     window.postMessage({ type: 'zelvora-limits', email: 'demo@zelvora.local', windows: [{ id: '5h', left_pct: 62.4 }, { id: '7d', left_pct: 80 }] }, '*');
   });
-  await page.waitForFunction(() => document.querySelector('[data-zelvora-account]')?.dataset.sig === 'demo@zelvora.local|62|0|0');
+  await page.waitForFunction(() => document.querySelector('[data-zelvora-account]')?.dataset.sig === 'demo@zelvora.local|62|0|0|#6f93c8');
   let row = await readRow(page);
   assert.deepEqual([row.count, row.parent, row.email, row.usage, row.title],
     [1, 'footer-actions', 'demo@zelvora.local', '62%', 'Осталось — 5 часов: 62% · неделя: 80%']);
