@@ -458,14 +458,19 @@
   function watchLayout() {
     const column = sidebarColumn();
     if (!column) return false;
-    const width = () => Math.round(column.getBoundingClientRect().width);
-    last = width();
-    new MutationObserver(() => {
-      const now = width();
+    last = Math.round(column.getBoundingClientRect().width);
+    const measure = () => {
+      const now = Math.round(column.getBoundingClientRect().width);
       if (now === last) return;
       last = now;
       setTimeout(repaint, 340);
-    }).observe(column, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
+    };
+    new MutationObserver(measure)
+      .observe(column, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
+    // A class change that starts a width transition leaves the width where it was for now: the
+    // width that needs the repaint is only there when the transition ends.
+    column.addEventListener('transitionend', measure);
+    column.addEventListener('transitioncancel', measure);
     window.addEventListener('resize', () => setTimeout(repaint, 140));
     document.addEventListener('visibilitychange', () => {
       if (!document.hidden) setTimeout(repaint, 60);

@@ -2,7 +2,7 @@
 // the account row, the sender check on messages, and the repaint work-around.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useFixtures, deliver, readRow, shellWithAgent as shellWithAgentOf } from './fixtures/integration/harness.mjs';
+import { useFixtures, deliver, html, readRow, shellWithAgent as shellWithAgentOf } from './fixtures/integration/harness.mjs';
 
 const env = useFixtures();
 const shellWithAgent = () => shellWithAgentOf(env);
@@ -198,6 +198,33 @@ test('repaints: sidebar width changes, resizes and becoming visible, each after 
   await page.clock.runFor(1000);
   assert.equal((await page.evaluate(() => window.repaints)).filter((t) => t === 'translateZ(0px)').length, 2);
   await clocked.close();
+});
+
+test('a sidebar that animates its width is repainted once it has settled, after every toggle, the first included', async () => {
+  // The width moves only after the class change, over longer than the repaint's own delay.
+  env.fixtures.page('/animated', html(
+    '<div id="column"><nav data-slot="sidebar"><div><button data-slot="sidebar.footer.action">S</button></div></nav></div>',
+    '<style>#column{width:260px;overflow:hidden;transition:width .5s linear}#column.collapsed{width:60px}</style>',
+  ));
+  const page = await env.context.newPage();
+  await page.goto(`${env.fixtures.agent}/animated`);
+  await page.waitForFunction(() => document.querySelector('[data-zelvora-account]'));
+  await page.evaluate(() => {
+    // The column's width at each repaint.
+    window.repaintedAt = [];
+    new MutationObserver(() => {
+      if (!document.documentElement.style.transform) return;
+      window.repaintedAt.push(Math.round(document.getElementById('column').getBoundingClientRect().width));
+    }).observe(document.documentElement, { attributes: true, attributeFilter: ['style'] });
+  });
+  const settled = [];
+  for (const width of [60, 260, 60]) {
+    await page.evaluate(() => document.getElementById('column').classList.toggle('collapsed'));
+    settled.push(width);
+    await page.waitForFunction((count) => window.repaintedAt.length >= count, settled.length);
+    assert.deepEqual(await page.evaluate(() => window.repaintedAt), settled);
+  }
+  await page.close();
 });
 
 test('the layout watcher waits for a pass that finds the sidebar', async () => {
