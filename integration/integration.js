@@ -261,11 +261,15 @@
       '</svg>';
   }
 
-  /** @param {unknown} id */
+  /**
+   * A window's name in the tooltip; a dash, as in the panel, when the record has no usable id.
+   * @param {unknown} id
+   */
   function windowLabel(id) {
     if (id === '5h') return '5 часов';
     if (id === '7d') return 'неделя';
-    return String(id);
+    if (typeof id === 'string' || typeof id === 'number') return String(id);
+    return '—';
   }
 
   function usageTooltip() {

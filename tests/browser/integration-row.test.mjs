@@ -99,6 +99,8 @@ test('the tooltip names every window in order, "5h" and "7d" in words', async ()
     { windows: [{ id: '5h', left_pct: 62.4 }, { id: '7d', left_pct: 80 }], title: 'Осталось — 5 часов: 62% · неделя: 80%' },
     { windows: [{ id: '30d', left_pct: 10 }], title: 'Осталось — 30d: 10%' },
     { windows: [{ id: 'x', left_pct: null }, { id: 'y' }, 'junk'], title: 'Аккаунт и лимиты' },
+    // A window without a usable id is still counted, under a dash as in the panel.
+    { windows: [{ left_pct: 30 }, { id: null, left_pct: 20 }, { id: 12, left_pct: 10 }], title: 'Осталось — —: 30% · —: 20% · 12: 10%' },
   ];
   const page = await agent();
   for (const { windows, title } of cases) {
