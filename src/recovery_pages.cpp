@@ -50,8 +50,10 @@ std::string gateway_down_page(const std::string& start_url) {
       {"KIND", "gateway-down"},
       {"HEADING", "Шлюз не отвечает"},
       {"TEXT", "Шлюз по адресу " + origin_of(start_url) +
-                   " не отвечает. Запустите стенд командой ./start.sh в папке проекта."},
-      {"HINT", "Zelvora проверяет шлюз каждые 3 секунды и откроется сама, как только он ответит."},
+                   " не отвечает. Zelvora проверяет его каждые 3 секунды и откроется сама, "
+                   "как только он ответит."},
+      // Only a source checkout has the script; an installed copy waits for its gateway.
+      {"HINT", "Локальный демо-стенд запускается из папки с исходным кодом командой ./start.sh."},
       {"BUTTON", "Повторить"},
       {"START_URL", start_url},
   });

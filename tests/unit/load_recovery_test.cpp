@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "gateway_probe.h"
 #include "load_recovery_policy.h"
@@ -64,10 +65,26 @@ TEST(LoadRecoveryPolicyTest, AtMostThreeReloadsInAnySixtySeconds) {
   }
 }
 
+// The text of each paragraph of a page, in order.
+std::vector<std::string> paragraphs(const std::string& page) {
+  std::vector<std::string> found;
+  for (size_t at = page.find("<p>"); at != std::string::npos; at = page.find("<p>", at)) {
+    at += 3;
+    found.push_back(page.substr(at, page.find("</p>", at) - at));
+  }
+  return found;
+}
+
 TEST(RecoveryPagesTest, PagesNameTheGatewayAndEscapeTheAddress) {
   const std::string down = gateway_down_page(kStart);
-  EXPECT_NE(down.find("http://127.0.0.1:4000 не отвечает"), std::string::npos);
-  EXPECT_NE(down.find("./start.sh"), std::string::npos);
+  // What holds for every user first; how a checkout starts its demo stand only after that.
+  const std::vector<std::string> lines = paragraphs(down);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("http://127.0.0.1:4000 не отвечает"), std::string::npos);
+  EXPECT_NE(lines[0].find("каждые 3 секунды"), std::string::npos);
+  EXPECT_EQ(lines[0].find("./start.sh"), std::string::npos);
+  EXPECT_NE(lines[1].find("демо-стенд"), std::string::npos);
+  EXPECT_NE(lines[1].find("./start.sh"), std::string::npos);
   EXPECT_NE(down.find(">Повторить<"), std::string::npos);
   EXPECT_NE(down.find("href=\"http://127.0.0.1:4000/app/\""), std::string::npos);
   EXPECT_EQ(down.find("{{"), std::string::npos);
