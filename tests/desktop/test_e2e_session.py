@@ -143,6 +143,39 @@ class EndToEndSessionTest(unittest.TestCase):
         self.assertEqual(row.attribute("data-compact"), "0")
         return row
 
+    def check_the_row_tone_follows_the_share(self):
+        """15 and 15.4 both read "15%", in the red and the amber tone of the panel's bars."""
+        s = self.session
+        ring = f"{ROW} .zel-usage circle:nth-of-type(2)"
+        for share, tone in ((15, "#cc7f7f"), (15.4, "#c39a63"), (15, "#cc7f7f")):
+            def shown():
+                # Posted as the shell page posts it; again on every look, since a tick of the
+                # shell page's limits poll may put the real limits back meanwhile.
+                s.switch_to_top()
+                s.script("document.querySelector('iframe.znt').contentWindow.postMessage("
+                         "{type: 'zelvora-limits', windows: [{id: '5h', left_pct: arguments[0]}]},"
+                         " '*')", share)
+                s.switch_to_frame(self.frame)
+                return [self.first(f"{ROW} .zel-usage", "el.innerText"),
+                        self.first(ring, "el.getAttribute('stroke')"),
+                        self.first(f"{ROW} .zel-dot", "el.getAttribute('style')")]
+            poll(shown, ["15%", tone, f"background:{tone}"], what=f"the row at {share} %")
+
+    def watch_repaints(self):
+        """Records the sidebar column's width at each repaint of the agent page."""
+        self.session.script("""
+          window.repaintWidths = [];
+          const column = document.querySelector('[data-slot="sidebar"]').parentElement;
+          new MutationObserver(() => {
+            if (!document.documentElement.style.transform) return;
+            window.repaintWidths.push(Math.round(column.getBoundingClientRect().width));
+          }).observe(document.documentElement, {attributes: true, attributeFilter: ['style']});
+        """)
+
+    def last_repaint_width(self):
+        widths = self.session.script("return window.repaintWidths")
+        return widths[-1] if widths else None
+
     def open_the_panel_from_the_row(self, row):
         row_rect = row.rect()
         row.click()
@@ -173,6 +206,7 @@ class EndToEndSessionTest(unittest.TestCase):
         s.switch_to_frame(self.frame)
         self.check_the_agent_page_is_rebranded()
         row = self.check_the_row_shows_the_account(token)
+        self.check_the_row_tone_follows_the_share()
 
         self.open_the_panel_from_the_row(row)
         self.switch_the_free_day_on(token)
@@ -189,9 +223,12 @@ class EndToEndSessionTest(unittest.TestCase):
         s.chord(CONTROL, SHIFT, "L")
         self.expect_panel(False, "the panel closed by Ctrl+Shift+L")
 
-        # Collapsing the agent's sidebar turns the row compact.
+        # Collapsing the agent's sidebar turns the row compact. The sidebar animates its width:
+        # the repaint must still come, once the column has settled, at this first collapse too.
+        self.watch_repaints()
         s.find("#collapse").click()
         poll(lambda: self.row("data-compact"), "1", what="a compact row")
+        poll(self.last_repaint_width, 60, what="a repaint of the collapsed sidebar")
         self.assertEqual(len(s.find_all(ROW)), 1)
         rect = s.find(ROW).rect()
         self.assertEqual((rect["width"], rect["height"]), (36, 36))
@@ -208,6 +245,13 @@ class EndToEndSessionTest(unittest.TestCase):
         self.assertFalse(s.find_all("iframe.znt"))
         self.assertIsNone(s.script("return localStorage.getItem('zel_token')"))
         self.assertEqual(gateway_call("/me", token)[0], 401)
+
+        # Signing in again starts as the first time did: a fresh frame behind the boot cover.
+        frame, token = self.sign_in_with_the_prefilled_account()
+        self.assertNotEqual(frame.id, self.frame.id)
+        self.frame = frame
+        s.switch_to_frame(frame)
+        self.check_the_row_shows_the_account(token)
 
         # Closing the session closes the view, and with it the host.
         s.delete()
