@@ -16,6 +16,10 @@ function holdCoverTimers() {
   return { fire: (index) => act(() => held[index]()), count: () => held.length };
 }
 
+// Gateway answers reach React outside act: a put-up frame's effects (the cover reset among them)
+// may still be queued when the test goes on. A short wait lets them run first.
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+
 // The first /app/runtime answers at once with the agent; later ones wait for the test.
 function runtimeRoute() {
   const later = deferred();
@@ -102,6 +106,7 @@ describe('start-up of a stored session', () => {
       'POST /auth/login': answer(200, { token: 'tok-2' }),
     });
     const first = await findAgentFrame();
+    await settle();
     first.dispatchEvent(new Event('load'));
     timers.fire(0);
     expect(screen.queryByText('Загрузка агента…')).toBe(null);
@@ -118,6 +123,7 @@ describe('start-up of a stored session', () => {
     const second = await findAgentFrame();
     expect(second).not.toBe(first);
     expect(screen.getByText('Загрузка агента…')).toBeTruthy();
+    await settle();
     timers.fire(1); // the old frame's timer, late
     expect(screen.getByText('Загрузка агента…')).toBeTruthy();
 
