@@ -95,13 +95,13 @@ const CASES = [
   },
   {
     name: 'a label the page shows again is hidden again; one whose text changed is not',
-    body: `<div id="again" ${LABEL}>Preview</div><div id="renamed" ${LABEL}>Preview</div>`,
-    hidden: ['again', 'renamed'],
+    body: `<div id="again" ${LABEL}>Preview</div><div id="renamed" ${LABEL}>Preview</div>
+      <div id="grown" ${LABEL}><b>Pre</b><b id="tail">view</b></div>`,
+    hidden: ['again', 'renamed', 'grown'],
     steps: [[() => {
-      document.getElementById('again').style.display = '';
-      const renamed = document.getElementById('renamed');
-      renamed.textContent = 'Беседа';
-      renamed.style.display = '';
+      document.getElementById('renamed').textContent = 'Беседа';
+      document.getElementById('tail').textContent = 'view, and a text far longer than any label';
+      for (const id of ['again', 'renamed', 'grown']) document.getElementById(id).style.display = '';
     }, ['again']]],
   },
   {
