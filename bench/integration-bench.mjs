@@ -154,10 +154,15 @@ try {
 
   const webkitLabel = `WebKitGTK ${webkitVersion()}`;
   let webkit;
-  try {
-    webkit = await startWebKit(base);
-  } catch (error) {
-    console.log(`${webkitLabel}: not available (${error.message})`);
+  // A desktop, a driver and the program starting on a busy machine may miss a deadline: try twice.
+  for (let attempt = 1; attempt <= 2 && !webkit; attempt += 1) {
+    try {
+      webkit = await startWebKit(base);
+    } catch (error) {
+      const what = `${webkitLabel}: not available (${error.message}; its standard error is above)`;
+      if (attempt === 2) console.log(what);
+      else console.error(`${what}, trying again`);
+    }
   }
   if (webkit) {
     try {
