@@ -137,3 +137,21 @@ test('preview labels: the same elements hidden in every case', async () => {
     await page.close();
   }
 });
+
+test('text edited in place causes no pass of its own; the next pass sees it', async () => {
+  const clocked = await env.chromium.newContext();
+  await clocked.clock.install({ time: 0 });
+  const page = await clocked.newPage();
+  env.fixtures.page('/edited', html('<div id="late" style="height:20px">Загрузка</div>', COUNTER));
+  await page.goto(env.fixtures.agent + '/edited');
+  await page.clock.pauseAt(3_600_000);
+  const seen = () => page.evaluate(() => [window.passes, document.getElementById('late').style.display]);
+  const [start] = await seen();
+  await page.evaluate(() => { document.getElementById('late').firstChild.data = 'Preview'; });
+  await page.clock.runFor(1000);
+  assert.deepEqual(await seen(), [start, '']);
+  await page.evaluate(() => document.body.appendChild(document.createComment('change')));
+  await page.clock.runFor(80);
+  assert.deepEqual(await seen(), [start + 1, 'none']);
+  await clocked.close();
+});
