@@ -2,7 +2,8 @@
 # Every benchmark in one command, gathered into one report. Prints figures; asserts nothing.
 #   bash bench/run.sh
 # Environment: ZELVORA_BUILD_DIR (default build/), BENCH_RUNS (start-up rounds, default 10),
-# BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_HANDOFF_RUNS (default 25).
+# BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_STREAM_SECONDS (integration
+# script while a reply streams, default 10), BENCH_HANDOFF_RUNS (default 25).
 # Needs the stand's ports 127.0.0.1:4000 and :3080 for the start-up part (it waits for
 # /tmp/zelvora-ports.lock). The report, its JSON and the chart go to BUILD/bench-report/.
 set -uo pipefail
@@ -12,13 +13,14 @@ OUT=$BUILD/bench-report
 REPORT=$OUT/report.md
 RUNS=${BENCH_RUNS:-10}
 REST_SECONDS=${BENCH_REST_SECONDS:-60}
+STREAM_SECONDS=${BENCH_STREAM_SECONDS:-10}
 HANDOFF_RUNS=${BENCH_HANDOFF_RUNS:-25}
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 fi
 cmake --build "$BUILD" -j2 --target zelvora zelvora_floor zelvora_seed_token assets_bench \
-  >/dev/null || { echo "bench: the build failed" >&2; exit 1; }
+  zelvora_webdriver_host >/dev/null || { echo "bench: the build failed" >&2; exit 1; }
 mkdir -p "$OUT"
 : >"$REPORT"
 
@@ -57,11 +59,12 @@ else
   not_available "Second-launch handoff"
 fi
 
+INTEGRATION_TITLE="Integration script: pass cost in Chromium and WebKitGTK, streaming, rest state"
 if [ -f bench/integration-bench.mjs ]; then
-  section "Integration script: pass cost and rest state" \
-    node bench/integration-bench.mjs 5000 "$REST_SECONDS"
+  section "$INTEGRATION_TITLE" env ZELVORA_BUILD_DIR="$BUILD" node bench/integration-bench.mjs \
+    50,500,5000 "$REST_SECONDS" "$STREAM_SECONDS"
 else
-  not_available "Integration script: pass cost and rest state"
+  not_available "$INTEGRATION_TITLE"
 fi
 
 if [ -x "$BUILD/assets_bench" ]; then

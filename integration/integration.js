@@ -29,6 +29,8 @@
   const FLAT_KEYS = ['B', 'b', 'и', 'И'];
   const PANEL_KEYS = ['L', 'l', 'л', 'Л'];
   const PREVIEW_TEXTS = ['Предварительный просмотр', 'Preview'];
+  const LONGEST_PREVIEW = Math.max(...PREVIEW_TEXTS.map((text) => text.length));
+  const TEXT_NODES = NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION;
 
   /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
   const BRAND_SLOTS = [
@@ -62,6 +64,18 @@
   /** @type {unknown[]} */
   let windows = [];
   let open = false;
+  /** Watches the whole document for text that may form a label; made by the first search. */
+  /** @type {MutationObserver | null} */
+  let textWatch = null;
+  /** Nodes whose text, and so their ancestors' text, changed since the last search. */
+  /** @type {Set<Node>} */
+  const changedText = new Set();
+  /** Nodes added since the last search: labels may lie anywhere inside them. */
+  /** @type {Set<Node>} */
+  const addedNodes = new Set();
+  /** Spans and divs whose text is a preview label, in document order. */
+  /** @type {HTMLElement[]} */
+  let labels = [];
 
   // The agent's own marks must never show, not even for the first paint before the first pass.
   attachStyle(createStyle(
@@ -172,13 +186,109 @@
     }
   }
 
-  /** Hides the agent's low preview labels, and any span or div that wraps nothing else. */
+  /**
+   * Hides the agent's low preview labels, and any span or div that wraps nothing else.
+   *
+   * Reading the text of every span and div on every pass builds the text of whole subtrees again
+   * and again, which costs milliseconds on a long sidebar. A label's text can only appear where
+   * the document changed, so after one full search only the changes since the last pass are
+   * looked at. The labels found stay on a short list and are measured on every pass, since their
+   * size can change without any change to the document's nodes.
+   */
   function hidePreview() {
-    for (const element of document.querySelectorAll('span,div')) {
-      if (!PREVIEW_TEXTS.includes((element.textContent || '').trim())) continue;
+    const visited = new Set();
+    /** @type {Set<HTMLElement>} */
+    const found = new Set();
+    if (textWatch) {
+      noteTextChanges(textWatch.takeRecords());
+      for (const node of changedText) {
+        const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+        if (element && document.contains(element)) climb(element, visited, found);
+      }
+      for (const node of addedNodes) {
+        if (document.contains(node)) climbFromText(node, visited, found);
+      }
+      changedText.clear();
+      addedNodes.clear();
+    } else {
+      // The body observer leaves out text edited in place, which a label may come from too.
+      textWatch = new MutationObserver(noteTextChanges);
+      textWatch.observe(document, { childList: true, characterData: true, subtree: true });
+      climbFromText(document, visited, found);
+    }
+    // A label whose text changed was judged by the climbs; one out of their reach may still have
+    // lost its label text to a change below it, so its text is read again.
+    const kept = labels.filter((element) =>
+      !visited.has(element) && document.contains(element) && PREVIEW_TEXTS.includes(shortText(element) ?? ''));
+    labels = kept.concat([...found]);
+    // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
+    if (found.size) labels.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+    for (const element of labels) {
       const rect = element.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
     }
+  }
+
+  /** @param {MutationRecord[]} records */
+  function noteTextChanges(records) {
+    for (const record of records) {
+      changedText.add(record.target);
+      for (const node of record.addedNodes) addedNodes.add(node);
+    }
+  }
+
+  /**
+   * Climbs from every text node in `root` (the root included) that could be part of a label.
+   * @param {Node} root
+   * @param {Set<Element>} visited
+   * @param {Set<HTMLElement>} found
+   */
+  function climbFromText(root, visited, found) {
+    const walker = document.createTreeWalker(root, TEXT_NODES);
+    for (let node = walker.currentNode; node; node = walker.nextNode()) {
+      if (!isText(node) || !node.parentElement) continue;
+      const text = /** @type {CharacterData} */ (node).data.trim();
+      if (text && PREVIEW_TEXTS.some((label) => label.includes(text))) climb(node.parentElement, visited, found);
+    }
+  }
+
+  /** @param {Node} node */
+  function isText(node) {
+    return node.nodeType === Node.TEXT_NODE || node.nodeType === Node.CDATA_SECTION_NODE;
+  }
+
+  /**
+   * Walks up from an element whose text may have changed and collects the spans and divs whose
+   * text is a label. An element's text holds the text of every element below it, so once the
+   * text can no longer be part of a label, nothing further up can be a label either.
+   * @param {Element} start
+   * @param {Set<Element>} visited
+   * @param {Set<HTMLElement>} found
+   */
+  function climb(start, visited, found) {
+    for (let element = start; element && !visited.has(element); element = element.parentElement) {
+      visited.add(element);
+      const text = shortText(element);
+      if (text === null || !PREVIEW_TEXTS.some((label) => label.includes(text))) return;
+      if (PREVIEW_TEXTS.includes(text) && element.matches('span,div')) found.add(/** @type {HTMLElement} */ (element));
+    }
+  }
+
+  /**
+   * The element's text content, trimmed, or null once it is certain to be longer than any label;
+   * reads only as far as needed, so a large container costs no more than a small one.
+   * @param {Element} element
+   */
+  function shortText(element) {
+    const walker = document.createTreeWalker(element, TEXT_NODES);
+    let text = '';
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const data = /** @type {CharacterData} */ (node).data;
+      text += data;
+      // Only new visible characters can make the trimmed text longer.
+      if (text.length > LONGEST_PREVIEW && /\S/.test(data) && text.trim().length > LONGEST_PREVIEW) return null;
+    }
+    return text.trim();
   }
 
   function setIcon() {
