@@ -2,7 +2,7 @@
 // for the tests of start-up without a tray icon.
 #include <utility>
 
-#include "run.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) {
   zelvora::StartPage page = zelvora::product_start_page();

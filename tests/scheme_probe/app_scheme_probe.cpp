@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "app_context.h"
-#include "app_scheme.h"
-#include "gobject_ptr.h"
-#include "signal_connection.h"
+#include "app/app_context.h"
+#include "base/gobject_ptr.h"
+#include "base/signal_connection.h"
+#include "features/scheme/app_scheme.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // scheme instead of the gateway's page. Usage: embedded_start_host URL
 #include <iostream>
 
-#include "run.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <string>
 
-#include "gateway_probe.h"
-#include "load_recovery_policy.h"
-#include "recovery_pages.h"
+#include "features/recovery/gateway_probe.h"
+#include "features/recovery/load_recovery_policy.h"
+#include "features/recovery/recovery_pages.h"
+#include "rules/reload_budget.h"
 
 namespace zelvora {
 namespace {

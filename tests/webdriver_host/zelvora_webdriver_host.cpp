@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "identity.h"
-#include "main_window.h"
-#include "run.h"
-#include "signal_connection.h"
+#include "app/identity.h"
+#include "app/run.h"
+#include "base/signal_connection.h"
+#include "features/main_window/main_window.h"
 
 namespace {
 
