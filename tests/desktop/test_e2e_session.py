@@ -1,9 +1,9 @@
 """A whole session in the program's own web view, driven through WebKit's WebDriver.
 
 The Chromium tests prove the web content; these prove it inside WebKitGTK, as the program sets it
-up. WebKitWebDriver drives tests/webdriver_host, which builds its window with the program's own
-setup step against the real stand on 127.0.0.1:4000 and :3080. One long scenario keeps the
-number of slow starts down.
+up. WebKitWebDriver drives tests/hosts/zelvora_webdriver_host, which builds its window with the
+program's own setup step against the real stand on 127.0.0.1:4000 and :3080. One long scenario
+keeps the number of slow starts down.
 """
 import json
 import math
