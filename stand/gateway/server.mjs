@@ -2,11 +2,11 @@
 import { createServer } from 'node:http';
 import { createAccounts } from './accounts.mjs';
 import { openDatabase } from './database.mjs';
-import { createApiRoutes } from './gateway-api.mjs';
-import { servePage } from './gateway-pages.mjs';
-import { closeServer, guardServer, HttpError, listen, sendError, sendJson } from './http.mjs';
+import { createApiRoutes } from './api.mjs';
+import { servePage } from './pages.mjs';
+import { closeServer, guardServer, HttpError, listen, sendError, sendJson } from '../lib/http.mjs';
 import { createLimits } from './limits.mjs';
-import { HOST } from './settings.mjs';
+import { HOST } from '../lib/settings.mjs';
 
 /**
  * Builds the gateway on `settings` (see settings.mjs). `agentOrigin` is a function so the

@@ -1,6 +1,6 @@
 // Usage windows and the free day of an account. Windows reset lazily: whenever one is read
 // after its reset time, it is full again and its next reset moves on by whole periods.
-import { HttpError } from './http.mjs';
+import { HttpError } from '../lib/http.mjs';
 
 const HOUR = 3600 * 1000;
 const DAY = 24 * HOUR;

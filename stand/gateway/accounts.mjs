@@ -1,6 +1,6 @@
 // Accounts and sessions. Session tokens are random and stored only as SHA-256 hashes.
 import { createHash, randomBytes } from 'node:crypto';
-import { HttpError } from './http.mjs';
+import { HttpError } from '../lib/http.mjs';
 import { hashPassword, verifyNothing, verifyPassword } from './passwords.mjs';
 
 const PERIOD_MS = 30 * 24 * 3600 * 1000;

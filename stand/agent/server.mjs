@@ -2,10 +2,10 @@
 // through the gateway, and the page report (what the page last said it shows).
 import { createServer } from 'node:http';
 import { join } from 'node:path';
-import { closeServer, guardServer, HttpError, listen, readJsonBody, sendError, sendFile, sendJson } from './http.mjs';
-import { HOST, STAND_DIR } from './settings.mjs';
+import { closeServer, guardServer, HttpError, listen, readJsonBody, sendError, sendFile, sendJson } from '../lib/http.mjs';
+import { HOST, STAND_DIR } from '../lib/settings.mjs';
 
-const PAGE_DIR = join(STAND_DIR, 'agent');
+const PAGE_DIR = join(STAND_DIR, 'agent', 'page');
 const PAGE_FILES = {
   '/': 'index.html',
   '/index.html': 'index.html',

@@ -1,10 +1,10 @@
 // The gateway's pages: the site, the admin page, the logo and the built shell page from dist/.
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { STAND_DIR } from './settings.mjs';
-import { safeJoin, sendFile, sendJson, sendText } from './http.mjs';
+import { STAND_DIR } from '../lib/settings.mjs';
+import { safeJoin, sendFile, sendJson, sendText } from '../lib/http.mjs';
 
-const PAGES = join(STAND_DIR, 'pages');
+const PAGES = join(STAND_DIR, 'gateway', 'pages');
 const notFound = (res) => sendJson(res, 404, { message: 'Не найдено' });
 const ADMIN_HEADERS = {
   'Cache-Control': 'no-store',

@@ -1,7 +1,7 @@
 // The gateway's JSON interface: accounts, sessions, limits, the free day and the agent runtime.
 import { timingSafeEqual } from 'node:crypto';
-import { HttpError, readJsonBody, sendJson } from './http.mjs';
-import { isHealthy } from './health.mjs';
+import { HttpError, readJsonBody, sendJson } from '../lib/http.mjs';
+import { isHealthy } from '../lib/health.mjs';
 
 function sameSecret(given, expected) {
   const a = Buffer.from(String(given ?? ''));
