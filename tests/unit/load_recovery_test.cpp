@@ -79,6 +79,10 @@ TEST(RecoveryPagesTest, PagesNameTheGatewayAndEscapeTheAddress) {
   const std::string odd = gateway_down_page("http://127.0.0.1:4000/app/?a=\"><script>");
   EXPECT_EQ(odd.find("<script>"), std::string::npos);
   EXPECT_NE(odd.find("&quot;&gt;&lt;script&gt;"), std::string::npos);
+
+  // An address without a host is named whole.
+  EXPECT_NE(gateway_down_page("data:text/html,x").find("data:text/html,x не отвечает"),
+            std::string::npos);
 }
 
 // A loopback listener on a given port (0: any free one) that counts the connections it accepts.

@@ -20,13 +20,14 @@ std::string escaped(const std::string& text) {
 
 // "scheme://host:port" of the start address, the way a user types it into a browser.
 std::string origin_of(const std::string& url) {
-  GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed)
+  GUriPtr parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
+  // An address without a host (data:, say) has no origin to show: it is shown whole.
+  if (!parsed || !g_uri_get_host(parsed.get()))
     return url;
-  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
-  if (g_uri_get_port(parsed) > 0)
-    origin += ":" + std::to_string(g_uri_get_port(parsed));
-  g_uri_unref(parsed);
+  std::string origin =
+      std::string(g_uri_get_scheme(parsed.get())) + "://" + g_uri_get_host(parsed.get());
+  if (g_uri_get_port(parsed.get()) > 0)
+    origin += ":" + std::to_string(g_uri_get_port(parsed.get()));
   return origin;
 }
 
