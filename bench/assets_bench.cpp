@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app_scheme_answer.h"
-#include "assets.h"
-#include "request_path.h"
+#include "rules/app_scheme_answer.h"
+#include "rules/assets.h"
+#include "rules/request_path.h"
 
 namespace {
 

@@ -16,9 +16,10 @@ REST_SECONDS=${BENCH_REST_SECONDS:-60}
 STREAM_SECONDS=${BENCH_STREAM_SECONDS:-10}
 HANDOFF_RUNS=${BENCH_HANDOFF_RUNS:-25}
 
-if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-fi
+# The benchmark programs are built only when asked for: ZELVORA_BENCH stays on in this folder.
+configure=(-DZELVORA_BENCH=ON)
+[ -f "$BUILD/CMakeCache.txt" ] || configure+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+cmake -S . -B "$BUILD" "${configure[@]}" >/dev/null || exit 1
 cmake --build "$BUILD" -j2 --target zelvora zelvora_floor zelvora_seed_token assets_bench \
   zelvora_webdriver_host >/dev/null || { echo "bench: the build failed" >&2; exit 1; }
 mkdir -p "$OUT"

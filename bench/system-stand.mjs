@@ -3,8 +3,8 @@
 // the benchmark sees when a program's pages made their calls. Prints {"ready": true} first.
 //   node bench/system-stand.mjs DATA_DIR
 import { randomBytes } from 'node:crypto';
-import { createAgent } from '../stand/lib/agent.mjs';
-import { createGateway } from '../stand/lib/gateway.mjs';
+import { createAgent } from '../stand/agent/server.mjs';
+import { createGateway } from '../stand/gateway/server.mjs';
 import { HOST, resolveSettings } from '../stand/lib/settings.mjs';
 
 const settings = resolveSettings({ options: { dataDir: process.argv[2] } });

@@ -37,6 +37,8 @@ import uuid
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "desktop"))
 from harness import HeadlessDesktop, wait_until  # noqa: E402
+from processes import environment_entries, process, processes  # noqa: E402
+from processes import alive as process_alive  # noqa: E402
 
 GATEWAY = "http://127.0.0.1:4000"
 START_ADDRESS = GATEWAY + "/app/"
@@ -107,28 +109,17 @@ def sign_in():
 def marked_pids(run_id):
     needle = f"{RUN_MARKER}={run_id}".encode()
     pids = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+    for found in processes():
         try:
-            with open(f"/proc/{entry}/environ", "rb") as f:
-                if needle in f.read().split(b"\0"):
-                    pids.append(int(entry))
+            if needle in environment_entries(found.pid):
+                pids.append(found.pid)
         except OSError:
             pass
     return pids
 
 
 def parents():
-    found = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as f:
-                    found[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, ValueError, IndexError):
-                pass
-    return found
+    return {found.pid: found.parent for found in processes()}
 
 
 def run_pids(app_pid, run_id):
@@ -147,15 +138,7 @@ def run_pids(app_pid, run_id):
 
 def alive(pids):
     """Those still running; a zombie has ended and only waits for its parent."""
-    running = []
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    running.append(pid)
-        except OSError:
-            pass
-    return running
+    return [pid for pid in pids if process_alive(pid)]
 
 
 def memory_kib_by_process(pids):
@@ -163,11 +146,10 @@ def memory_kib_by_process(pids):
     sizes = {}
     for pid in pids:
         try:
-            with open(f"/proc/{pid}/comm", encoding="utf-8", errors="replace") as f:
-                name = f.read().strip()
+            name = process(pid).name
             with open(f"/proc/{pid}/smaps_rollup", encoding="ascii") as f:
                 fields = dict(line.split()[:2] for line in f if line.endswith("kB\n"))
-        except OSError:
+        except (OSError, ValueError):
             continue  # ended between listing and reading
         sizes[f"{pid} {name}"] = {
             "pss": int(fields["Pss:"]),

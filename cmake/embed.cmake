@@ -58,4 +58,4 @@ add_custom_command(
 
 # An object library, so the resource's registering constructor is always linked in.
 add_library(zelvora_frontend OBJECT "${resource_source}")
-target_link_libraries(zelvora_frontend PRIVATE PkgConfig::SHELL_DEPS)
+target_link_libraries(zelvora_frontend PRIVATE PkgConfig::GIO_DEPS)

@@ -4,8 +4,8 @@
 // and ends both on SIGTERM or SIGINT.
 import { randomBytes } from 'node:crypto';
 import { parseArgs } from 'node:util';
-import { createAgent } from './lib/agent.mjs';
-import { createGateway } from './lib/gateway.mjs';
+import { createAgent } from './agent/server.mjs';
+import { createGateway } from './gateway/server.mjs';
 import { isHealthy } from './lib/health.mjs';
 import { HOST, resolveSettings } from './lib/settings.mjs';
 

@@ -1,11 +1,11 @@
 #include "floor_view.h"
 
-#include "env_default.h"
-#include "identity.h"
-#include "resources.h"
-#include "web_context.h"
-#include "web_data_dir.h"
-#include "web_view.h"
+#include "app/identity.h"
+#include "base/environment.h"
+#include "carried/resources.h"
+#include "rules/web_data_dir.h"
+#include "shell/web_context.h"
+#include "shell/web_view.h"
 
 namespace zelvora::bench {
 
@@ -15,7 +15,7 @@ Result<GRef<WebKitWebView>> create_product_like_view() {
   if (!env.ok())
     return Failure{env.error()};
 
-  auto context = create_web_context(web_data_dir_from_environment());
+  auto context = create_web_context(web_data_dir_from_environment(identity::kIdentifier));
   if (!context.ok())
     return Failure{context.error()};
   GRef<WebKitWebView> view = create_web_view(context.value().get(), {integration_script()});

@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "gobject_ptr.h"
-#include "result.h"
+#include "base/gobject_ptr.h"
+#include "base/result.h"
 
 namespace zelvora::bench {
 

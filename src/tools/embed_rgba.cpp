@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rgba_image.h"
+#include "shell/pixbuf.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -3,7 +3,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createGateway } from '../lib/gateway.mjs';
+import { createGateway } from '../gateway/server.mjs';
 import { resolveSettings } from '../lib/settings.mjs';
 
 export const DEMO = { email: 'demo@zelvora.local', password: 'test90817' };

@@ -2,23 +2,17 @@
 // the collapsible sidebar, the chat that uses up the bound account's limits, and the page report.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { startStand } from '../../stand/harness.mjs';
-import { launchChromium } from './lib/browser.mjs';
+import { startStandWithBrowser } from './lib/stand.mjs';
 
-let stand;
-let browser;
+let env;
 before(async () => {
-  stand = await startStand({ gatewayPort: 0, agentPort: 0 });
-  browser = await launchChromium();
+  env = await startStandWithBrowser({ gatewayPort: 0, agentPort: 0 });
 });
-after(async () => {
-  await browser?.close();
-  await stand?.stop();
-});
+after(() => env?.close());
 
 async function openAgent(query = '') {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 840 } });
-  await page.goto(`${stand.agentUrl}/${query}`);
+  const page = await env.browser.newPage({ viewport: { width: 1280, height: 840 } });
+  await page.goto(`${env.stand.agentUrl}/${query}`);
   return page;
 }
 
@@ -39,7 +33,7 @@ async function toggleSidebar(page) {
 /** The latest page report that satisfies `accept`, waiting for the page to send it. */
 async function reportWhere(accept) {
   for (;;) {
-    const answer = await fetch(`${stand.agentUrl}/__report`);
+    const answer = await fetch(`${env.stand.agentUrl}/__report`);
     if (answer.ok) {
       const { facts } = await answer.json();
       if (accept(facts)) return facts;
@@ -98,7 +92,7 @@ test('the page report follows the page, the collapsed sidebar included', { timeo
 });
 
 test('a chat message in the page uses up the bound account limits', { timeout: 60_000 }, async () => {
-  const call = (path, options = {}) => fetch(`${stand.gatewayUrl}${path}`, {
+  const call = (path, options = {}) => fetch(`${env.stand.gatewayUrl}${path}`, {
     ...options, headers: { 'Content-Type': 'application/json', ...options.headers },
   }).then((r) => r.json());
   const { token } = await call('/auth/login', {

@@ -2,27 +2,22 @@
 // hidden sign-in button and label, the icon, and the account row through a collapse and back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStand } from '../../stand/harness.mjs';
 import { startBrowser, readRow, LOGO } from './fixtures/integration/harness.mjs';
+import { startStandWithBrowser } from './lib/stand.mjs';
 
-let stand;
-let chromium;
+let env;
 
 before(async () => {
   // Only the agent needs its real port here; the gateway takes a free one.
-  stand = await startStand({ gatewayPort: 0, agentPort: 3080 });
-  chromium = await startBrowser();
+  env = await startStandWithBrowser({ gatewayPort: 0, agentPort: 3080 }, startBrowser);
 });
 
-after(async () => {
-  await chromium?.close();
-  await stand?.stop();
-});
+after(() => env?.close());
 
 test('the stand agent page is rebranded and keeps one account row through collapse and expansion', async () => {
-  const context = await chromium.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  await page.goto(stand.agentUrl + '/');
+  await page.goto(env.stand.agentUrl + '/');
 
   const patched = await page.evaluate(() => ({
     title: document.title,

@@ -22,6 +22,8 @@ import tempfile
 import time
 import uuid
 
+from processes import environment_entries, process, processes
+
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MARKER = "ZELVORA_TEST_RUN"
 PORTS_LOCK = "/tmp/zelvora-ports.lock"
@@ -211,28 +213,24 @@ class HeadlessDesktop:
         pids = []
         needle = f"{MARKER}={self.run_id}".encode()
         service_pids = {s if isinstance(s, int) else s.pid for _, s in self._services}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit() or int(entry) == os.getpid() or int(entry) in service_pids:
+        for found in processes():
+            # A zombie has ended already; only its parent has not reaped it yet.
+            if found.pid == os.getpid() or found.pid in service_pids or found.state == "Z":
                 continue
             try:
-                with open(f"/proc/{entry}/environ", "rb") as f:
-                    variables = f.read().split(b"\0")
-                started_by_bus = any(v.startswith(b"DBUS_STARTER_BUS_TYPE=") for v in variables)
-                with open(f"/proc/{entry}/stat") as f:
-                    # A zombie has ended already; only its parent has not reaped it yet.
-                    zombie = f.read().rsplit(")", 1)[1].split()[0] == "Z"
-                if needle in variables and started_by_bus == bus_activated and not zombie:
-                    pids.append(int(entry))
+                variables = environment_entries(found.pid)
             except OSError:
-                pass
+                continue
+            started_by_bus = any(v.startswith(b"DBUS_STARTER_BUS_TYPE=") for v in variables)
+            if needle in variables and started_by_bus == bus_activated:
+                pids.append(found.pid)
         return pids
 
     def _kill_marked(self):
         survivors = []
         for pid in self._marked_pids():
-            with contextlib.suppress(OSError):
-                with open(f"/proc/{pid}/comm") as f:
-                    survivors.append(f"{pid} {f.read().strip()}")
+            with contextlib.suppress(OSError, ValueError):
+                survivors.append(f"{pid} {process(pid).name}")
                 os.kill(pid, signal.SIGKILL)
         return survivors
 

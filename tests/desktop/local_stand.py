@@ -76,7 +76,7 @@ class LocalStand:
         self.process.stdout.close()
 
     def agent_report(self):
-        """What the agent page last said it shows (stand/agent/report.js), or None."""
+        """What the agent page last said it shows (stand/agent/page/report.js), or None."""
         return get_json(f"{AGENT}/__report")
 
     def wait_for_report(self, condition, timeout=30.0, what="an agent page report"):

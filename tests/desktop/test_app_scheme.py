@@ -1,6 +1,6 @@
 """The embedded-content scheme in a real WebKitGTK web view.
 
-tests/scheme_probe/app_scheme_probe (built with the program) loads an address in a web view whose
+tests/hosts/app_scheme_probe (built with the program) loads an address in a web view whose
 context serves the carried front-end, and prints what happened; embedded_start_host is the
 program itself with its window opened on such an address. The carried page's start rule must
 move either to the gateway's "/app/", here a small stand-in server on 127.0.0.1:4000.

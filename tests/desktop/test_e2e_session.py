@@ -1,34 +1,28 @@
 """A whole session in the program's own web view, driven through WebKit's WebDriver.
 
 The Chromium tests prove the web content; these prove it inside WebKitGTK, as the program sets it
-up. WebKitWebDriver drives tests/webdriver_host, which builds its window with the program's own
-setup step against the real stand on 127.0.0.1:4000 and :3080. One long scenario keeps the
-number of slow starts down.
+up. WebKitWebDriver drives tests/hosts/zelvora_webdriver_host, which builds its window with the
+program's own setup step against the real stand on 127.0.0.1:4000 and :3080. One long scenario
+keeps the number of slow starts down.
 """
 import json
 import math
 import os
 import queue
 import signal
-import subprocess
 import threading
 import unittest
 import urllib.request
 
-from harness import MARKER, HeadlessDesktop, build_dir, fixed_ports, program_path, wait_until
+from harness import HeadlessDesktop, fixed_ports, program_path, wait_until
 from local_stand import GATEWAY, LocalStand, shared_config
+from processes import environment_entries
+from support import SUBMIT, running, webdriver_host
 from webdriver import CONTROL, SHIFT, WebDriverError, WebDriverServer, poll
 
 LOGO = f"{GATEWAY}/static/logo.png"
 ROW = "[data-zelvora-account]"
 PANEL = ".limits-panel"
-SUBMIT = "button.primary[type=submit]"
-
-
-def host_path():
-    return os.path.join(build_dir(), "tests", "zelvora_webdriver_host")
-
-
 def gateway_call(path, token):
     """The gateway's answer status and JSON for a GET with the session token."""
     req = urllib.request.Request(GATEWAY + path, headers={"Authorization": f"Bearer {token}"})
@@ -37,21 +31,6 @@ def gateway_call(path, token):
             return answer.status, json.load(answer)
     except urllib.error.HTTPError as refused:
         return refused.code, None
-
-
-def running(desktop, binary):
-    """Process ids of `binary` started inside `desktop` (by us or by the driver)."""
-    out = subprocess.run(["pgrep", "-f", f"^{binary}( |$)"], capture_output=True, text=True)
-    marker = f"{MARKER}={desktop.run_id}".encode()
-    pids = []
-    for pid in out.stdout.split():
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                if marker in f.read().split(b"\0"):
-                    pids.append(int(pid))
-        except OSError:
-            pass  # ended meanwhile
-    return pids
 
 
 # What the frame shows of the agent's brand slots: how each is shown, and what follows it.
@@ -72,7 +51,7 @@ class EndToEndSessionTest(unittest.TestCase):
         self.stand = self.enterContext(LocalStand())
         self.desktop = self.enterContext(HeadlessDesktop())
         self.driver = WebDriverServer(self.desktop)
-        self.session = self.driver.new_session(host_path())
+        self.session = self.driver.new_session(webdriver_host())
         self.addCleanup(self._end_session_quietly)
         self.demo = shared_config()
 
@@ -255,15 +234,14 @@ class EndToEndSessionTest(unittest.TestCase):
 
         # Closing the session closes the view, and with it the host.
         s.delete()
-        wait_until(lambda: not running(self.desktop, host_path()), what="the host to end")
+        wait_until(lambda: not running(self.desktop, webdriver_host()), what="the host to end")
 
 
 def inspector_port(pid):
     """The port WebKitWebDriver told the program to serve its inspector on."""
-    with open(f"/proc/{pid}/environ", "rb") as f:
-        for entry in f.read().split(b"\0"):
-            if entry.startswith(b"WEBKIT_INSPECTOR_SERVER="):
-                return int(entry.rsplit(b":", 1)[1])
+    for entry in environment_entries(pid):
+        if entry.startswith(b"WEBKIT_INSPECTOR_SERVER="):
+            return int(entry.rsplit(b":", 1)[1])
     return None
 
 

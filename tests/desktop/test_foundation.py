@@ -10,35 +10,14 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from fixtures.pages import PROBE_SCRIPT, Pages  # noqa: E402
+from processes import environment_entries  # noqa: E402
+from support import start_page_host, web_processes  # noqa: E402
 
 DATA_DIR_NAME = "ru.zelvora.desktop"
 
 
-def start_page_host():
-    return os.path.join(harness.build_dir(), "tests", "zelvora_start_page_host")
-
-
-def web_processes(app_pid):
-    """WebKit's web content processes started by the program."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
-        if int(fields[1]) == app_pid and name.startswith("WebKitWebProces"):
-            found.append(int(entry))
-    return found
-
-
 def environment_of(pid):
-    with open(f"/proc/{pid}/environ", "rb") as f:
-        pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
+    pairs = [item.split(b"=", 1) for item in environment_entries(pid) if b"=" in item]
     return {key.decode(): value.decode(errors="replace") for key, value in pairs}
 
 

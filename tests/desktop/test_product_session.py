@@ -12,8 +12,7 @@ import unittest
 from harness import HeadlessDesktop, fixed_ports, wait_until
 from local_stand import LocalStand, shared_config
 from sni_watcher import StandInWatcher
-from test_e2e_session import SUBMIT, host_path, running
-from test_tray import OPEN, QUIT, TITLE, wait_for_state
+from support import OPEN, QUIT, SUBMIT, TITLE, running, wait_for_state, webdriver_host
 from webdriver import WebDriverServer
 
 IDENTIFIER = "ru.zelvora.desktop"
@@ -39,13 +38,13 @@ class ProductSessionTest(unittest.TestCase):
         """Signs the demo account in with the program's own set-up; returns the agent frame's
         report once the host has ended."""
         driver = WebDriverServer(self.desktop)
-        session = driver.new_session(host_path())
+        session = driver.new_session(webdriver_host())
         self.watcher.expect("REGISTERED")  # the host's own tray item, set up as the program's
         session.wait_for(SUBMIT).click()
         report = self.wait_for_the_agent_frame()
         self.assertTrue(session.script("return localStorage.getItem('zel_token')"))
         session.delete()
-        wait_until(lambda: not running(self.desktop, host_path()), what="the host to end")
+        wait_until(lambda: not running(self.desktop, webdriver_host()), what="the host to end")
         driver.stop()
         return report
 

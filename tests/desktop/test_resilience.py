@@ -24,8 +24,7 @@ from unittest import mock
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from local_stand import LocalStand  # noqa: E402
-from test_foundation import start_page_host, web_processes  # noqa: E402
-from test_tray import TITLE  # noqa: E402
+from support import TITLE, start_page_host, web_processes  # noqa: E402
 
 # Runs in every document; on the program's own page it reports what the page offers.
 REPORT_SCRIPT = """'use strict';

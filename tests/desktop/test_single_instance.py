@@ -13,7 +13,7 @@ from gi.repository import Gio, GLib
 
 from harness import HeadlessDesktop, wait_until
 from sni_watcher import StandInWatcher
-from test_tray import TITLE, wait_for_state, wait_until_shown_and_focused, window_state
+from support import TITLE, wait_for_state, wait_until_shown_and_focused, window_state
 
 BUS_NAME = "ru.zelvora.desktop.SingleInstance"
 OBJECT_PATH = "/ru/zelvora/desktop/SingleInstance"

@@ -11,47 +11,8 @@ import unittest
 
 from harness import HeadlessDesktop, build_dir, wait_until
 from sni_watcher import StandInWatcher
-
-OPEN = "Открыть Zelvora"
-QUIT = "Выход"
-TITLE = "Zelvora"
-
-
-def window_state(desktop, window):
-    """'shown', 'minimized', 'hidden' or 'gone', from the map state and the window manager's
-    state."""
-    try:
-        info = desktop.window_info(window)
-    except subprocess.CalledProcessError:
-        return "gone"
-    if info["map_state"] == "IsViewable":
-        return "shown"
-    wm_state = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=desktop.env,
-                              capture_output=True, text=True).stdout
-    return "minimized" if "_NET_WM_STATE_HIDDEN" in wm_state else "hidden"
-
-
-def wait_for_state(desktop, window, state, app=None):
-    """Waits for the window to reach `state`; says what became of `app` when it does not."""
-    try:
-        wait_until(lambda: window_state(desktop, window) == state, what=f"the window {state}")
-    except AssertionError as error:
-        if app is None:
-            raise
-        status = "running" if app.running() else f"ended with {app.process.returncode}"
-        raise AssertionError(f"{error}; it is {window_state(desktop, window)}, the program is "
-                             f"{status}; stderr:\n{app.stderr()}") from None
-
-
-def active_window(desktop):
-    out = subprocess.run(["xdotool", "getactivewindow"], env=desktop.env, capture_output=True,
-                         text=True).stdout.strip()
-    return int(out) if out else None
-
-
-def wait_until_shown_and_focused(desktop, window):
-    wait_for_state(desktop, window, "shown")
-    wait_until(lambda: active_window(desktop) == window, what="the window focused")
+from support import (OPEN, QUIT, TITLE, wait_for_state, wait_until_shown_and_focused,
+                     window_state)
 
 
 class TrayTest(unittest.TestCase):

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "../unit/app_scheme_fixture.h"
-#include "app_scheme_answer.h"
-#include "request_path.h"
+#include "rules/app_scheme_answer.h"
+#include "rules/request_path.h"
 
 namespace {
 

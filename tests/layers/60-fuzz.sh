@@ -17,8 +17,8 @@ report() { echo "fuzz: $passed passed, $failed failed"; [ "$failed" -eq 0 ]; exi
 
 # shellcheck disable=SC2046
 if ! clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -Isrc tests/fuzz/app_request_fuzz.cpp src/request_path.cpp src/assets.cpp \
-    src/app_scheme_answer.cpp $(pkg-config --cflags --libs glib-2.0 gio-2.0 libbrotlidec) \
+    -Isrc tests/fuzz/app_request_fuzz.cpp src/rules/request_path.cpp src/rules/assets.cpp \
+    src/rules/app_scheme_answer.cpp src/base/utf8.cpp $(pkg-config --cflags --libs glib-2.0 gio-2.0 libbrotlidec) \
     -o "$out/app_request_fuzz"; then
   echo "fuzz: the target did not build"
   failed=1

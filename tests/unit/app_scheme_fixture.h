@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "assets.h"
+#include "rules/assets.h"
 
 inline const std::string FIXTURE_INDEX_HTML = "<!doctype html><title>Zelvora</title>";
 inline const std::string FIXTURE_APP_JS = "console.log('app');";

@@ -1,10 +1,10 @@
 // Request path rules, fall-backs and error answers of the embedded-content scheme.
 #include <gtest/gtest.h>
 
-#include "app_scheme_answer.h"
 #include "app_scheme_fixture.h"
-#include "assets.h"
-#include "request_path.h"
+#include "rules/app_scheme_answer.h"
+#include "rules/assets.h"
+#include "rules/request_path.h"
 
 namespace zelvora {
 namespace {

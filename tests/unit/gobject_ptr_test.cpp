@@ -1,10 +1,10 @@
-#include "gobject_ptr.h"
+#include "base/gobject_ptr.h"
 
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
 
-#include "signal_connection.h"
+#include "base/signal_connection.h"
 
 namespace zelvora {
 namespace {
@@ -85,6 +85,34 @@ TEST(SignalConnectionTest, HandlerLivesExactlyAsLongAsItsOwner) {
   g_object_run_dispose(G_OBJECT(action.get()));
   after_dispose.disconnect();
 }
+
+int freed_count = 0;
+void count_free(int*) {
+  ++freed_count;
+}
+
+TEST(GPtrTest, FreesItsHandleOnceAndNothingAfterRelease) {
+  int handle = 0;
+  freed_count = 0;
+  {
+    GPtr<int, count_free> owned(&handle);
+    GPtr<int, count_free> moved = std::move(owned);
+  }
+  EXPECT_EQ(freed_count, 1);
+  GPtr<int, count_free> released(&handle);
+  EXPECT_EQ(released.release(), &handle);
+  EXPECT_EQ(freed_count, 1);
+}
+
+// A handler must take exactly the data it is given, or an untyped pointer; anything else is refused
+// while compiling.
+struct Data {};
+static_assert(kTakesUserData<Data, GObject*, Data*>);
+static_assert(kTakesUserData<Data, GObject*, gpointer>);
+static_assert(kTakesUserData<const Data, GObject*, const Data*>);
+static_assert(!kTakesUserData<Data, GObject*, int*>);
+static_assert(!kTakesUserData<const Data, GObject*, Data*>);
+static_assert(!kTakesUserData<Data, Data*>, "the instance comes first, the data last");
 
 }  // namespace
 }  // namespace zelvora

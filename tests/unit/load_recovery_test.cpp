@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "gateway_probe.h"
-#include "load_recovery_policy.h"
-#include "recovery_pages.h"
+#include "features/recovery/gateway_probe.h"
+#include "features/recovery/load_recovery_policy.h"
+#include "features/recovery/recovery_pages.h"
+#include "rules/reload_budget.h"
 
 namespace zelvora {
 namespace {
@@ -95,6 +96,10 @@ TEST(RecoveryPagesTest, PagesNameTheGatewayAndEscapeTheAddress) {
   const std::string odd = gateway_down_page("http://127.0.0.1:4000/app/?a=\"><script>");
   EXPECT_EQ(odd.find("<script>"), std::string::npos);
   EXPECT_NE(odd.find("&quot;&gt;&lt;script&gt;"), std::string::npos);
+
+  // An address without a host is named whole.
+  EXPECT_NE(gateway_down_page("data:text/html,x").find("data:text/html,x не отвечает"),
+            std::string::npos);
 }
 
 // A loopback listener on a given port (0: any free one) that counts the connections it accepts.

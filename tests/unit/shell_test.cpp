@@ -1,5 +1,5 @@
 // The shell with real GTK windows: needs a display (the test layer provides a headless one).
-#include "shell.h"
+#include "shell/application.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,8 @@ class ShellTest : public ::testing::Test {
       GTEST_SKIP() << "needs a display";
     char pattern[] = "/tmp/zelvora-shell-test-XXXXXX";
     data_dir_ = mkdtemp(pattern);
-    auto context = std::make_shared<AppContext>();
-    context->default_window_icon = RgbaImage{1, 1, {1, 2, 3, 255}};
-    context->web_data_dir = data_dir_ + "/web";
-    context_ = context;
+    parts_.default_window_icon = RgbaImage{1, 1, {1, 2, 3, 255}};
+    parts_.web_data_dir = data_dir_ + "/web";
   }
   void TearDown() override {
     if (!data_dir_.empty())
@@ -71,7 +69,7 @@ class ShellTest : public ::testing::Test {
   }
 
   std::string data_dir_;
-  std::shared_ptr<const AppContext> context_;
+  ShellParts parts_;
   std::vector<std::string> log_;
 };
 
@@ -96,7 +94,7 @@ TEST_F(ShellTest, ComponentOutcomesDecideWhetherTheLoopEverRuns) {
         log_.push_back("setup");
         return Status(Ok{});
       });
-      RunOutcome outcome = app.run(context_, "shell_test");
+      RunOutcome outcome = app.run(parts_, "shell_test");
       EXPECT_EQ(outcome.status, c.status);
       EXPECT_EQ(outcome.fatal_message.value_or(""), c.fatal_message);
       log_.push_back("returned");
@@ -127,7 +125,7 @@ TEST_F(ShellTest, SetupRunsOnceBeforeWorkPostedFromOtherThreadsAndFailureIsFatal
         return Failure{"boom"};
       return Ok{};
     });
-    RunOutcome outcome = app.run(context_, "shell_test");
+    RunOutcome outcome = app.run(parts_, "shell_test");
     if (setup_fails) {
       EXPECT_EQ(outcome.status, 101);
       EXPECT_EQ(outcome.fatal_message.value_or(""),
@@ -165,14 +163,39 @@ TEST_F(ShellTest, WindowsAreFoundByLabelAndTheirOperationsReportSuccess) {
     app.exit(0);
     return Ok{};
   });
-  RunOutcome outcome = app.run(context_, "shell_test");
+  RunOutcome outcome = app.run(parts_, "shell_test");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(outcome.fatal_message);
 }
 
+TEST_F(ShellTest, TheProductPreparesTheSharedWebContextOnceBeforeAnyViewUsesIt) {
+  std::vector<WebKitWebContext*> prepared;
+  parts_.prepare_web_context = [&](WebKitWebContext* context) {
+    GList* toplevels = gtk_window_list_toplevels();
+    EXPECT_EQ(toplevels, nullptr) << "prepared before any window exists";
+    g_list_free(toplevels);
+    prepared.push_back(context);
+  };
+  Application app;
+  app.on_setup([&](Application& app) -> Status {
+    for (const char* label : {"first", "second"}) {
+      Result<Window*> created = app.create_window(blank_window(label));
+      EXPECT_TRUE(created.ok());
+      if (created.ok()) {
+        EXPECT_EQ(webkit_web_view_get_context(created.value()->web_view()), prepared.at(0));
+      }
+    }
+    EXPECT_EQ(prepared.size(), 1u);
+    app.exit(0);
+    return Ok{};
+  });
+  EXPECT_EQ(app.run(parts_, "shell_test").status, 0);
+  EXPECT_EQ(prepared.size(), 1u);
+}
+
 TEST_F(ShellTest, AWebDataDirectoryThatCannotBeCreatedFailsTheWindowBeforeItExists) {
-  auto blocked = std::make_shared<AppContext>(*context_);
-  blocked->web_data_dir = data_dir_ + "/file/below";
+  ShellParts blocked = parts_;
+  blocked.web_data_dir = data_dir_ + "/file/below";
   std::system(("touch '" + data_dir_ + "/file'").c_str());
   Application app;
   app.on_setup([&](Application& app) -> Status {
@@ -215,7 +238,7 @@ TEST_F(ShellTest, APreventedCloseKeepsTheWindowAndTheLastCloseEndsTheRunWithStat
     gtk_window_close(created.value()->gtk_window());
     return Ok{};
   });
-  RunOutcome outcome = app.run(context_, "shell_test");
+  RunOutcome outcome = app.run(parts_, "shell_test");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(outcome.fatal_message);
   EXPECT_EQ(log_, (std::vector<std::string>{"close prevented", "close allowed", "destroyed main",
@@ -229,7 +252,7 @@ TEST_F(ShellTest, AnExitRequestedFromAnotherThreadEndsTheLoopWithItsStatus) {
     requester = std::thread([&app] { app.exit(7); });
     return Status(Ok{});
   });
-  RunOutcome outcome = app.run(context_, "shell_test");
+  RunOutcome outcome = app.run(parts_, "shell_test");
   requester.join();
   EXPECT_EQ(outcome.status, 7);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "single_instance_names.h"
+#include "base/utf8.h"
+#include "rules/single_instance_names.h"
 
 namespace zelvora {
 namespace {

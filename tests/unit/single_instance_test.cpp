@@ -10,9 +10,9 @@
 #include <mutex>
 #include <thread>
 
-#include "gobject_ptr.h"
-#include "single_instance.h"
-#include "single_instance_service.h"
+#include "base/gobject_ptr.h"
+#include "features/single_instance/single_instance.h"
+#include "features/single_instance/single_instance_service.h"
 
 namespace zelvora {
 namespace {

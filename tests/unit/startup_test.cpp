@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
-#include "context_thread.h"
-#include "env_default.h"
-#include "resources.h"
-#include "rgba_image.h"
-#include "run.h"
+#include "app/run.h"
+#include "base/context_thread.h"
+#include "base/environment.h"
+#include "carried/resources.h"
+#include "shell/pixbuf.h"
 
 namespace zelvora {
 namespace {

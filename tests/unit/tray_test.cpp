@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "indicator_loader.h"
-#include "tray.h"
-#include "tray_icon.h"
-#include "tray_icon_folder.h"
+#include "features/tray/indicator_loader.h"
+#include "features/tray/tray.h"
+#include "features/tray/tray_icon.h"
+#include "features/tray/tray_icon_folder.h"
 
 namespace zelvora {
 namespace {
@@ -165,27 +165,6 @@ TEST_F(TrayIconTest, IndicatorNotCreatedIsAnErrorAndLeavesNoFolder) {
   auto tray = create();
   ASSERT_FALSE(tray.ok());
   EXPECT_FALSE(g_file_test(stub.folder.c_str(), G_FILE_TEST_EXISTS));
-}
-
-TEST(TrayClick, OnlyTheReleaseOfALeftClickCounts) {
-  using E = TrayPointerEvent;
-  struct Case {
-    E event;
-    bool counts;
-  };
-  const Case cases[] = {
-      {{E::Kind::kClick, E::Button::kLeft, E::ButtonState::kUp}, true},
-      {{E::Kind::kClick, E::Button::kLeft, E::ButtonState::kDown}, false},
-      {{E::Kind::kClick, E::Button::kRight, E::ButtonState::kUp}, false},
-      {{E::Kind::kClick, E::Button::kMiddle, E::ButtonState::kUp}, false},
-      {{E::Kind::kDoubleClick, E::Button::kLeft, E::ButtonState::kUp}, false},
-      {{E::Kind::kEnter, E::Button::kNone, E::ButtonState::kNone}, false},
-      {{E::Kind::kMove, E::Button::kLeft, E::ButtonState::kUp}, false},
-      {{E::Kind::kLeave, E::Button::kNone, E::ButtonState::kNone}, false},
-  };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(is_left_click_release(cases[i].event), cases[i].counts) << "case " << i;
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "web_data_dir.h"
+#include "rules/web_data_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "web_context.h"
+#include "shell/web_context.h"
 
 namespace zelvora {
 namespace {
@@ -33,7 +33,7 @@ TEST(WebDataDirTest, ResolvesFromTheEnvironmentAndPasswordDatabase) {
       {"no home at all", {"relative", "", nullptr}, std::nullopt},
   };
   for (const DirCase& c : cases) {
-    EXPECT_EQ(resolve_web_data_dir(c.inputs), c.expected) << c.name;
+    EXPECT_EQ(resolve_web_data_dir(c.inputs, "ru.zelvora.desktop"), c.expected) << c.name;
   }
 }
 

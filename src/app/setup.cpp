@@ -1,0 +1,81 @@
+#include "app/setup.h"
+
+#include "app/identity.h"
+#include "base/environment.h"
+#include "carried/resources.h"
+#include "features/main_window/main_window.h"
+#include "features/recovery/load_recovery.h"
+#include "features/tray/tray.h"
+#include "shell/pixbuf.h"
+
+namespace zelvora {
+namespace {
+
+Result<RgbaImage> decode_shell_icon() {
+  GBytesPtr png = shell_icon_png();
+  gsize size = 0;
+  const void* data = g_bytes_get_data(png.get(), &size);
+  return decode_png(data, size);
+}
+
+Status check_url(const std::string& url) {
+  GErrorSlot error;
+  GUriPtr parsed(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, error.out()));
+  if (!parsed)
+    return Failure{"invalid start address " + url + ": " + error.message()};
+  return Ok{};
+}
+
+// Accepting every cookie lets the agent page inside its cross-origin frame keep a session.
+void accept_all_cookies(Window& window) {
+  WebKitWebContext* context = webkit_web_view_get_context(window.web_view());
+  WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context);
+  webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+}
+
+}  // namespace
+
+StartPage product_start_page() {
+  return StartPage{std::string(identity::kStartUrl), integration_script()};
+}
+
+Status setup_app(Application& app, const StartPage& page) {
+  // The web engine reads this when its first web view starts, so it must be in place before.
+  Status env = set_env_if_absent("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  if (!env.ok()) {
+    app.fail(env.error());
+    return Ok{};
+  }
+
+  Result<RgbaImage> icon = decode_shell_icon();
+  if (!icon.ok())
+    return Failure{icon.error()};
+  Status url = check_url(page.url);
+  if (!url.ok())
+    return url;
+  Result<GRef<GdkPixbuf>> window_icon = to_pixbuf(icon.value());
+  if (!window_icon.ok())
+    return Failure{window_icon.error()};
+
+  WindowSpec spec;
+  spec.label = kMainWindowLabel;
+  spec.url = page.url;
+  spec.title = std::string(identity::kProductName);
+  spec.inner_size = kMainWindowSize;
+  spec.min_inner_size = kMainWindowMinSize;
+  spec.icon = window_icon.value();
+  spec.user_scripts = {page.integration_script};
+  spec.controlled_by_automation = page.controlled_by_automation;
+  Result<Window*> created = app.create_window(spec);
+  if (!created.ok())
+    return Failure{created.error()};
+
+  add_tray(app, icon.value(), page.indicator_libraries);
+
+  Window& main_window = *created.value();
+  accept_all_cookies(main_window);
+  app.keep(attach_load_recovery(main_window.web_view(), page.url));
+  return Ok{};
+}
+
+}  // namespace zelvora

@@ -1,0 +1,28 @@
+// The setup step: runs once at the event loop's first turn and builds the main window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "features/tray/indicator_loader.h"
+#include "shell/application.h"
+
+namespace zelvora {
+
+// What the main window opens, and the one script added to every frame.
+struct StartPage {
+  std::string url;
+  std::string integration_script;
+  // Application-indicator libraries for the tray icon, tried in order.
+  std::vector<std::string> indicator_libraries = kIndicatorLibraries;
+  // Test hosts only: the main window's view is made for WebKit's WebDriver.
+  bool controlled_by_automation = false;
+};
+
+// The gateway's application page and the carried integration script.
+StartPage product_start_page();
+
+Status setup_app(Application& app, const StartPage& page);
+
+}  // namespace zelvora

@@ -1,5 +1,0 @@
-#include "run.h"
-
-int main(int argc, char** argv) {
-  zelvora::run(argc, argv);
-}

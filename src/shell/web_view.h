@@ -1,0 +1,19 @@
+// The web view of a shell window: user scripts in every frame, no new windows, no inspector.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "base/gobject_ptr.h"
+
+namespace zelvora {
+
+// The scripts are registered before anything loads, so they already run in the first document.
+// Only a test host makes a view `controlled_by_automation`, for WebKit's WebDriver.
+GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
+                                    const std::vector<std::string>& user_scripts,
+                                    bool controlled_by_automation = false);
+
+}  // namespace zelvora

@@ -1,0 +1,78 @@
+"""Helpers shared by the desktop tests: the test hosts, the tray's texts, the main window's state
+and the program's own processes. Test files import these from here, never from each other."""
+import os
+import subprocess
+
+from harness import MARKER, build_dir, wait_until
+from processes import environment_entries, processes
+
+OPEN = "Открыть Zelvora"
+QUIT = "Выход"
+TITLE = "Zelvora"
+# The shell page's sign-in button.
+SUBMIT = "button.primary[type=submit]"
+
+
+def start_page_host():
+    return os.path.join(build_dir(), "tests", "zelvora_start_page_host")
+
+
+def webdriver_host():
+    return os.path.join(build_dir(), "tests", "zelvora_webdriver_host")
+
+
+def web_processes(app_pid):
+    """WebKit's web content processes started by the program."""
+    return [found.pid for found in processes()
+            if found.parent == app_pid and found.name.startswith("WebKitWebProces")]
+
+
+def running(desktop, binary):
+    """Process ids of `binary` started inside `desktop` (by us or by the driver)."""
+    out = subprocess.run(["pgrep", "-f", f"^{binary}( |$)"], capture_output=True, text=True)
+    marker = f"{MARKER}={desktop.run_id}".encode()
+    pids = []
+    for pid in out.stdout.split():
+        try:
+            if marker in environment_entries(pid):
+                pids.append(int(pid))
+        except OSError:
+            pass  # ended meanwhile
+    return pids
+
+
+def window_state(desktop, window):
+    """'shown', 'minimized', 'hidden' or 'gone', from the map state and the window manager's
+    state."""
+    try:
+        info = desktop.window_info(window)
+    except subprocess.CalledProcessError:
+        return "gone"
+    if info["map_state"] == "IsViewable":
+        return "shown"
+    wm_state = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=desktop.env,
+                              capture_output=True, text=True).stdout
+    return "minimized" if "_NET_WM_STATE_HIDDEN" in wm_state else "hidden"
+
+
+def wait_for_state(desktop, window, state, app=None):
+    """Waits for the window to reach `state`; says what became of `app` when it does not."""
+    try:
+        wait_until(lambda: window_state(desktop, window) == state, what=f"the window {state}")
+    except AssertionError as error:
+        if app is None:
+            raise
+        status = "running" if app.running() else f"ended with {app.process.returncode}"
+        raise AssertionError(f"{error}; it is {window_state(desktop, window)}, the program is "
+                             f"{status}; stderr:\n{app.stderr()}") from None
+
+
+def active_window(desktop):
+    out = subprocess.run(["xdotool", "getactivewindow"], env=desktop.env, capture_output=True,
+                         text=True).stdout.strip()
+    return int(out) if out else None
+
+
+def wait_until_shown_and_focused(desktop, window):
+    wait_for_state(desktop, window, "shown")
+    wait_until(lambda: active_window(desktop) == window, what="the window focused")
