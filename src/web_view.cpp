@@ -19,6 +19,13 @@ gboolean refuse_new_window_navigation(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
+// Nothing the program shows needs the camera, microphone, location, notifications or the
+// clipboard, so every request for a permission is refused, whatever kind it is.
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 }  // namespace
 
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
@@ -43,6 +50,7 @@ GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
   // The view owns these handlers for its whole life, so nothing needs to disconnect them.
   g_signal_connect(view.get(), "create", as_callback(refuse_new_window), nullptr);
   g_signal_connect(view.get(), "decide-policy", as_callback(refuse_new_window_navigation), nullptr);
+  g_signal_connect(view.get(), "permission-request", as_callback(deny_permission), nullptr);
   return view;
 }
 
