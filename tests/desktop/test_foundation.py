@@ -19,21 +19,28 @@ def start_page_host():
 
 
 def web_processes(app_pid):
-    """WebKit's web content processes started by the program."""
-    found = []
+    """WebKit's web content processes started by the program, directly or inside its sandbox
+    (there the program starts bubblewrap, which starts the web process)."""
+    parent_of, name_of = {}, {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
+                parent_of[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
             with open(f"/proc/{entry}/comm") as f:
-                name = f.read().strip()
-        except OSError:
+                name_of[int(entry)] = f.read().strip()
+        except (OSError, IndexError, ValueError):
             continue
-        if int(fields[1]) == app_pid and name.startswith("WebKitWebProces"):
-            found.append(int(entry))
-    return found
+    found, below = [], [app_pid]
+    while below:
+        parent = below.pop()
+        for pid, its_parent in parent_of.items():
+            if its_parent == parent and pid in name_of:
+                below.append(pid)
+                if name_of[pid].startswith("WebKitWebProces"):
+                    found.append(pid)
+    return sorted(found)
 
 
 def environment_of(pid):
