@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "gobject_ptr.h"
@@ -18,14 +18,20 @@ std::optional<std::string> env_value(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// The first line of a small text file such as a /proc/sys setting, or nothing without the file.
-std::optional<std::string> first_line(const char* path) {
+std::optional<std::string> file_text(const char* path) {
   gchar* raw = nullptr;
   if (!g_file_get_contents(path, &raw, nullptr, nullptr))
     return std::nullopt;
   GCharPtr contents(raw);
-  std::string text(contents.get());
-  return text.substr(0, text.find('\n'));
+  return std::string(contents.get());
+}
+
+// The first line of a small text file such as a /proc/sys setting, or nothing without the file.
+std::optional<std::string> first_line(const char* path) {
+  std::optional<std::string> text = file_text(path);
+  if (text)
+    text->erase(std::min(text->find('\n'), text->size()));
+  return text;
 }
 
 bool runs(const char* program) {
@@ -39,12 +45,10 @@ bool setuid_program(const char* program) {
 
 // "Seccomp: 2" in the process status: a filter is installed.
 bool seccomp_filtered() {
-  gchar* raw = nullptr;
-  if (!g_file_get_contents("/proc/self/status", &raw, nullptr, nullptr))
-    return false;
-  GCharPtr status(raw);
-  const char* field = std::strstr(status.get(), "\nSeccomp:");
-  return field && std::atoi(field + std::strlen("\nSeccomp:")) == 2;
+  const std::string field = "\nSeccomp:";
+  std::optional<std::string> status = file_text("/proc/self/status");
+  std::size_t found = status ? status->find(field) : std::string::npos;
+  return found != std::string::npos && std::atoi(status->c_str() + found + field.size()) == 2;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "web_sandbox.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -112,6 +115,23 @@ TEST(WebSandboxRuleTest, DecidesFromTheSwitchesProgramsAndKernelSettings) {
     EXPECT_EQ(decision.verdict, c.verdict) << c.name;
     EXPECT_EQ(decision.reason, c.reason) << c.name;
   }
+}
+
+// Installs a filter that lets every call through, then exits 0 when the facts see a filter.
+[[noreturn]] void exit_with_filtered_fact() {
+  sock_filter allow_all = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  sock_fprog filter{1, &allow_all};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+    std::exit(2);
+  std::exit(read_sandbox_facts().seccomp_filtered ? 0 : 1);
+}
+
+// Containers filter system calls and may refuse namespaces that way: such a process must be
+// recognised, so that bubblewrap is tried before WebKit relies on it.
+TEST(WebSandboxFactsTest, AProcessUnderASeccompFilterIsSeenAsFiltered) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // GLib may have started a thread
+  EXPECT_EXIT(exit_with_filtered_fact(), ::testing::ExitedWithCode(0), "");
 }
 
 class BubblewrapProbeTest : public ::testing::Test {
