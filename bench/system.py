@@ -20,7 +20,7 @@ by itself and opens the agent frame. Per run it records:
 Programs take turns, a warm-up round first; medians of the measured rounds. Prints a table and
 writes system.json and system.svg into the output folder. Nothing here asserts a time.
 
-  /usr/bin/python3 bench/system.py --build BUILD_DIR --out OUT_DIR [--runs N]
+  /usr/bin/python3 bench/system.py --build BUILD_DIR --out OUT_DIR [--runs N] [--only A,B]
 Hold /tmp/zelvora-ports.lock while it runs (bench/run.sh does).
 """
 import argparse
@@ -206,18 +206,20 @@ def programs(build):
     ]
 
 
-def make_templates(desktop, build, token, folder):
+def make_templates(desktop, build, token, folder, names):
     """Data directories signed in once, copied afresh for every run."""
     webkit = os.path.join(folder, "webkit-template")
     seeder = desktop.launch([token], program=os.path.join(build, "bench", "zelvora_seed_token"),
                             env={"XDG_DATA_HOME": webkit})
     if seeder.wait(timeout=60) != 0:
         raise RuntimeError("storing the token for WebKit failed: " + seeder.stderr())
-    chromium = os.path.join(folder, "chromium-template")
-    subprocess.run(["node", os.path.join(REPO, "bench", "seed-chromium.mjs"), chromium, token],
-                   env=desktop.env, check=True, timeout=120)
-    return {"zelvora": webkit, "floor": webkit, "zelvora-nosandbox": webkit,
-            "floor-nosandbox": webkit, "chromium": chromium}
+    templates = {name: webkit for name in names if name != "chromium"}
+    if "chromium" in names:
+        chromium = os.path.join(folder, "chromium-template")
+        subprocess.run(["node", os.path.join(REPO, "bench", "seed-chromium.mjs"), chromium, token],
+                       env=desktop.env, check=True, timeout=120)
+        templates["chromium"] = chromium
+    return templates
 
 
 def end_run(app, run_id, known_pids):
@@ -287,7 +289,7 @@ def summarise(measured):
 
 
 def ratio(summary, a, b, key):
-    if summary[a][key] is None or not summary[b][key]:
+    if a not in summary or b not in summary or summary[a][key] is None or not summary[b][key]:
         return None
     return summary[a][key] / summary[b][key]
 
@@ -313,6 +315,8 @@ def table(summary):
     pairs = [("zelvora", "floor"), ("zelvora", "chromium"),
              ("zelvora", "zelvora-nosandbox"), ("floor", "floor-nosandbox")]
     for one, other in pairs:
+        if one not in summary or other not in summary:
+            continue
         figures = []
         for key, title, _ in columns:
             value = ratio(summary, one, other, key)
@@ -368,16 +372,21 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--warmup", type=int, default=1)
+    parser.add_argument("--only", help="comma-separated program names, for a closer look "
+                                       "at a few (say zelvora,zelvora-nosandbox)")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     os.makedirs(options.out, exist_ok=True)
 
     chosen = programs(build)
+    if options.only:
+        chosen = [program for program in chosen if program.name in options.only.split(",")]
     measured = {program.name: [] for program in chosen}
     with HeadlessDesktop() as desktop:
         stand = StandLog(os.path.join(desktop.root, "stand"))
         try:
-            templates = make_templates(desktop, build, sign_in(), desktop.root)
+            templates = make_templates(desktop, build, sign_in(), desktop.root,
+                                       [program.name for program in chosen])
             for round_number in range(options.warmup + options.runs):
                 counted = round_number >= options.warmup
                 for program in chosen:
