@@ -1,5 +1,8 @@
 """Start-up time and memory of zelvora beside the floor and Chromium in app mode.
 
+zelvora and the floor run as shipped, in WebKit's web sandbox, and once more each with the sandbox
+turned off by its switch ("-nosandbox"), so the table shows what the sandbox costs.
+
 Each program starts in one shared headless desktop (tests/desktop/harness.py) against the stand
 on 127.0.0.1:4000 and :3080 (bench/system-stand.mjs, which logs every request it receives), with
 a fresh copy of a data directory that already holds a session token, so the shell page signs in
@@ -17,7 +20,7 @@ by itself and opens the agent frame. Per run it records:
 Programs take turns, a warm-up round first; medians of the measured rounds. Prints a table and
 writes system.json and system.svg into the output folder. Nothing here asserts a time.
 
-  /usr/bin/python3 bench/system.py --build BUILD_DIR --out OUT_DIR [--runs N]
+  /usr/bin/python3 bench/system.py --build BUILD_DIR --out OUT_DIR [--runs N] [--only A,B]
 Hold /tmp/zelvora-ports.lock while it runs (bench/run.sh does).
 """
 import argparse
@@ -43,6 +46,7 @@ from processes import alive as process_alive  # noqa: E402
 GATEWAY = "http://127.0.0.1:4000"
 START_ADDRESS = GATEWAY + "/app/"
 RUN_MARKER = "ZELVORA_BENCH_RUN"
+SANDBOX_SWITCH = "ZELVORA_DISABLE_WEB_SANDBOX"
 RUN_TIMEOUT = 60.0
 MEMORY_DELAY = 3.0
 # Caches are not part of a user's state: a fresh data directory starts without them.
@@ -164,30 +168,40 @@ class Program:
         self.template = None
 
 
+def webkit_env(sandbox):
+    """zelvora and the floor follow one sandbox rule; its switch runs them without it."""
+    switch = None if sandbox else "1"
+    return lambda data: {"XDG_DATA_HOME": data, SANDBOX_SWITCH: switch}
+
+
 def programs(build):
     chromium_flags = chromium_args()
+    zelvora, floor = os.path.join(build, "zelvora"), os.path.join(build, "bench", "zelvora_floor")
     return [
-        Program("zelvora", os.path.join(build, "zelvora"),
-                env=lambda data: {"XDG_DATA_HOME": data}),
-        Program("floor", os.path.join(build, "bench", "zelvora_floor"),
-                env=lambda data: {"XDG_DATA_HOME": data}),
+        Program("zelvora", zelvora, env=webkit_env(sandbox=True)),
+        Program("floor", floor, env=webkit_env(sandbox=True)),
+        Program("zelvora-nosandbox", zelvora, env=webkit_env(sandbox=False)),
+        Program("floor-nosandbox", floor, env=webkit_env(sandbox=False)),
         Program("chromium", "/usr/bin/chromium",
                 args=lambda data: [f"--app={START_ADDRESS}", f"--user-data-dir={data}",
                                    *chromium_flags]),
     ]
 
 
-def make_templates(desktop, build, token, folder):
+def make_templates(desktop, build, token, folder, names):
     """Data directories signed in once, copied afresh for every run."""
     webkit = os.path.join(folder, "webkit-template")
     seeder = desktop.launch([token], program=os.path.join(build, "bench", "zelvora_seed_token"),
                             env={"XDG_DATA_HOME": webkit})
     if seeder.wait(timeout=60) != 0:
         raise RuntimeError("storing the token for WebKit failed: " + seeder.stderr())
-    chromium = os.path.join(folder, "chromium-template")
-    subprocess.run(["node", os.path.join(REPO, "bench", "seed-chromium.mjs"), chromium, token],
-                   env=desktop.env, check=True, timeout=120)
-    return {"zelvora": webkit, "floor": webkit, "chromium": chromium}
+    templates = {name: webkit for name in names if name != "chromium"}
+    if "chromium" in names:
+        chromium = os.path.join(folder, "chromium-template")
+        subprocess.run(["node", os.path.join(REPO, "bench", "seed-chromium.mjs"), chromium, token],
+                       env=desktop.env, check=True, timeout=120)
+        templates["chromium"] = chromium
+    return templates
 
 
 def end_run(app, run_id, known_pids):
@@ -257,7 +271,7 @@ def summarise(measured):
 
 
 def ratio(summary, a, b, key):
-    if summary[a][key] is None or not summary[b][key]:
+    if a not in summary or b not in summary or summary[a][key] is None or not summary[b][key]:
         return None
     return summary[a][key] / summary[b][key]
 
@@ -266,7 +280,7 @@ def table(summary):
     columns = [("shell_ms", "shell page, ms", "{:.0f}"), ("agent_ms", "agent frame, ms", "{:.0f}"),
                ("pss_mib", "memory PSS, MiB", "{:.1f}"),
                ("private_mib", "private memory, MiB", "{:.1f}")]
-    lines = [f"{'program':<10} {'runs':>5}" + "".join(f" {title:>22}" for _, title, _ in columns)
+    lines = [f"{'program':<18} {'runs':>5}" + "".join(f" {title:>22}" for _, title, _ in columns)
              + f" {'processes':>10}"]
     for name, row in summary.items():
         cells = []
@@ -279,26 +293,38 @@ def table(summary):
             cells.append(f" {text:>22}")
         runs = f"{row['runs']}" + (f"+{row['failed']}x" if row["failed"] else "")
         processes = "n/a" if row["processes"] is None else f"{row['processes']:.0f}"
-        lines.append(f"{name:<10} {runs:>5}" + "".join(cells) + f" {processes:>10}")
-    for other in ("floor", "chromium"):
+        lines.append(f"{name:<18} {runs:>5}" + "".join(cells) + f" {processes:>10}")
+    pairs = [("zelvora", "floor"), ("zelvora", "chromium"),
+             ("zelvora", "zelvora-nosandbox"), ("floor", "floor-nosandbox")]
+    for one, other in pairs:
+        if one not in summary or other not in summary:
+            continue
         figures = []
         for key, title, _ in columns:
-            value = ratio(summary, "zelvora", other, key)
+            value = ratio(summary, one, other, key)
             figures.append(f"{title.split(',')[0]} " + ("n/a" if value is None else f"{value:.3f}"))
-        lines.append(f"zelvora/{other}: " + ", ".join(figures))
+        lines.append(f"{one}/{other}: " + ", ".join(figures))
     floor_ratios = [ratio(summary, "zelvora", "floor", key) for key in ("shell_ms", "agent_ms",
                                                                        "pss_mib")]
     if None not in floor_ratios:
         met = all(value <= 1.05 for value in floor_ratios)
         lines.append(f"aim, within 5 % of the floor in time and memory: {'met' if met else 'not met'}")
+    sandbox_ratios = [ratio(summary, "zelvora", "zelvora-nosandbox", key)
+                      for key in ("shell_ms", "agent_ms", "pss_mib")]
+    if None not in sandbox_ratios:
+        met = max(sandbox_ratios[:2]) <= 1.05 and sandbox_ratios[2] <= 1.03
+        lines.append("aim, the sandbox costs at most 5 % start-up and 3 % memory: "
+                     f"{'met' if met else 'not met'}")
     return "\n".join(lines)
 
 
 def chart(summary):
     """Two small bar charts side by side: time to the agent frame, and memory."""
     panels = [("agent_ms", "Start-up to agent frame, ms"), ("pss_mib", "Memory (PSS) after 3 s, MiB")]
-    colours = {"zelvora": "#d4af37", "floor": "#6f93c8", "chromium": "#cc7f7f"}
-    width, height, bar, gap, top, base = 300, 220, 60, 25, 40, 180
+    colours = {"zelvora": "#d4af37", "floor": "#6f93c8", "chromium": "#cc7f7f",
+               "zelvora-nosandbox": "#e8d39a", "floor-nosandbox": "#b4c7e3"}
+    bar, gap, height, top, base = 60, 25, 235, 40, 180
+    width = 40 + len(summary) * (bar + gap)
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width * len(panels)}" '
              f'height="{height}" font-family="sans-serif" font-size="12">',
              f'<rect width="{width * len(panels)}" height="{height}" fill="white"/>']
@@ -314,8 +340,10 @@ def chart(summary):
                          f'fill="{colours.get(name, "#888")}"/>')
             parts.append(f'<text x="{x + bar / 2}" y="{base - h - 4:.1f}" '
                          f'text-anchor="middle">{value:.0f}</text>')
-            parts.append(f'<text x="{x + bar / 2}" y="{base + 16}" '
-                         f'text-anchor="middle">{name}</text>')
+            # "zelvora-nosandbox" goes on two lines under its bar.
+            for line, word in enumerate(name.replace("-", " -").split()):
+                parts.append(f'<text x="{x + bar / 2}" y="{base + 16 + 14 * line}" '
+                             f'text-anchor="middle">{word}</text>')
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 
@@ -326,16 +354,21 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--warmup", type=int, default=1)
+    parser.add_argument("--only", help="comma-separated program names, for a closer look "
+                                       "at a few (say zelvora,zelvora-nosandbox)")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
     os.makedirs(options.out, exist_ok=True)
 
     chosen = programs(build)
+    if options.only:
+        chosen = [program for program in chosen if program.name in options.only.split(",")]
     measured = {program.name: [] for program in chosen}
     with HeadlessDesktop() as desktop:
         stand = StandLog(os.path.join(desktop.root, "stand"))
         try:
-            templates = make_templates(desktop, build, sign_in(), desktop.root)
+            templates = make_templates(desktop, build, sign_in(), desktop.root,
+                                       [program.name for program in chosen])
             for round_number in range(options.warmup + options.runs):
                 counted = round_number >= options.warmup
                 for program in chosen:

@@ -28,6 +28,8 @@ set(CPACK_PACKAGE_CONTACT "Zelvora <maintainers@zelvora.local>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# WebKit starts these to sandbox web content; dpkg-shlibdeps sees only linked libraries.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # The tray library is opened at run time, so dpkg-shlibdeps cannot see it; without it the
 # program runs with no tray icon.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libayatana-appindicator3-1)

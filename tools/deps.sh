@@ -10,6 +10,7 @@ DEB_PACKAGES=(
   libgtest-dev googletest
   xvfb xauth dbus dbus-x11 openbox wmctrl xdotool x11-utils imagemagick
   python3-gi gir1.2-glib-2.0 chromium webkit2gtk-driver
+  bubblewrap xdg-dbus-proxy
   desktop-file-utils appstream
 )
 

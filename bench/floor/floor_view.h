@@ -9,8 +9,8 @@
 
 namespace zelvora::bench {
 
-// The same data directory, integration script, cookie policy and new-window refusal as the
-// product's main window.
+// The same data directory, integration script, cookie policy, new-window and permission
+// refusal as the product's main window, and the same web sandbox rule (its switch included).
 Result<GRef<WebKitWebView>> create_product_like_view();
 
 // Loads the product's start address.

@@ -1,12 +1,16 @@
 #include "shell/web_context.h"
 
 #include "rules/web_data_dir.h"
+#include "shell/web_sandbox.h"
 
 namespace zelvora {
 
 Result<GRef<WebKitWebContext>> create_web_context(const std::optional<std::string>& data_dir) {
-  if (!data_dir)
-    return GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+  if (!data_dir) {
+    auto context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    enable_web_sandbox_where_possible(context.get());
+    return context;
+  }
 
   Status created = ensure_private_dir(*data_dir);
   if (!created.ok())
@@ -17,6 +21,8 @@ Result<GRef<WebKitWebContext>> create_web_context(const std::optional<std::strin
                                       "base-cache-directory", data_dir->c_str(), nullptr));
   auto context = GRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
+  // Before anything can start a web process; the data directory stays with the network process.
+  enable_web_sandbox_where_possible(context.get());
 
   GCharPtr cookies(g_build_filename(data_dir->c_str(), kCookiesFileName, nullptr));
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context.get()),

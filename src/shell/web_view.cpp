@@ -19,6 +19,13 @@ gboolean refuse_new_window_navigation(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
+// Nothing the program shows needs the camera, microphone, location, notifications or the
+// clipboard, so every request for a permission is refused, whatever kind it is.
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
 }  // namespace
 
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
@@ -42,6 +49,7 @@ GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
   // The view owns these handlers for its whole life, so nothing needs to disconnect them.
   connect_for_life(view.get(), "create", refuse_new_window);
   connect_for_life(view.get(), "decide-policy", refuse_new_window_navigation);
+  connect_for_life(view.get(), "permission-request", deny_permission);
   return view;
 }
 

@@ -1,4 +1,5 @@
-// The web view of a shell window: user scripts in every frame, no new windows, no inspector.
+// The web view of a shell window: user scripts in every frame, no new windows, no inspector,
+// no permissions.
 #pragma once
 
 #include <webkit2/webkit2.h>

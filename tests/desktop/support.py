@@ -22,9 +22,18 @@ def webdriver_host():
 
 
 def web_processes(app_pid):
-    """WebKit's web content processes started by the program."""
-    return [found.pid for found in processes()
-            if found.parent == app_pid and found.name.startswith("WebKitWebProces")]
+    """WebKit's web content processes started by the program, directly or inside its sandbox
+    (there the program starts bubblewrap, which starts the web process)."""
+    children = {}
+    for found in processes():
+        children.setdefault(found.parent, []).append(found)
+    found_pids, below = [], [app_pid]
+    while below:
+        for child in children.get(below.pop(), []):
+            below.append(child.pid)
+            if child.name.startswith("WebKitWebProces"):
+                found_pids.append(child.pid)
+    return sorted(found_pids)
 
 
 def running(desktop, binary):

@@ -99,8 +99,9 @@ class WebViewTest(unittest.TestCase):
     def _stop_desktop(self):
         self.desktop.__exit__(None, None, None)
 
-    def launch(self):
-        app = self.desktop.launch([self.pages.top_url, self.script], program=start_page_host())
+    def launch(self, url=None):
+        app = self.desktop.launch([url or self.pages.top_url, self.script],
+                                  program=start_page_host())
         self.window = self.desktop.wait_for_window("Zelvora", app=app)
         return app
 
@@ -124,6 +125,13 @@ class WebViewTest(unittest.TestCase):
         self.assertNotIn("/blank-target", paths)
         self.assertEqual(self.desktop.visible_windows(pid=app.pid), [self.window])
         self.assertEqual(self.desktop.window_title(self.window), "Zelvora")
+
+    def test_permission_requests_are_refused(self):
+        # WebKit's own default refuses too; this guards against ever granting one.
+        self.launch(self.pages.permissions_url)
+        seen = self.pages.wait_for(lambda reports, _: self.pages.report("permissions"),
+                                   what="the permissions page's report")
+        self.assertEqual(seen, {"notification": "denied", "position": 1})  # PERMISSION_DENIED
 
     def test_a_cross_site_frame_cookie_is_stored_sent_back_and_kept_across_restarts(self):
         app = self.launch()

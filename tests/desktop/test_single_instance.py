@@ -22,7 +22,10 @@ INTERFACE = "org.SingleInstance.DBus"
 
 # Libraries warn in their own log domains: the indicator that it found no session bus, and the
 # network process of two copies that share one web data directory that its database is locked.
-LIBRARY_WARNING = re.compile(r"^\(.*:\d+\): [\w-]+-WARNING \*\*")
+# WebKit's sandboxed helpers (its D-Bus proxy and the web process, PIDs of their own namespace)
+# warn too that the bus cannot be reached.
+LIBRARY_WARNING = re.compile(r"^\(.*:\d+\): [\w-]+-WARNING \*\*"
+                             r"|^\*\* \((process|WebKitWebProcess):\d+\): WARNING \*\*")
 
 
 def own_output(stderr):

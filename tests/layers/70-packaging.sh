@@ -30,12 +30,13 @@ build_package() {
   ls "$SCRATCH"/package/zelvora_*.deb >/dev/null
 }
 
-# dpkg-shlibdeps must have filled in the libraries the program links.
+# dpkg-shlibdeps fills in the libraries the program links; the sandbox's programs are listed.
 package_depends_on_its_libraries() {
   local depends
   depends=$(dpkg-deb -f "$SCRATCH"/package/zelvora_*.deb Depends) || return 1
   echo "Depends: $depends"
-  for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libbrotli1 libc6; do
+  for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libbrotli1 libc6 bubblewrap \
+    xdg-dbus-proxy; do
     grep -q "$library" <<<"$depends" || { echo "missing $library"; return 1; }
   done
 }
