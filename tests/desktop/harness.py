@@ -238,9 +238,10 @@ class HeadlessDesktop:
         """Ends everything this desktop started; returns the survivors it had to kill."""
         for app in self._apps:
             app.kill()
-        # The panel's plugins run in processes of its own, which end with it.
+        # The panel's plugins and weston's shell helpers run in processes of their own, which
+        # end with them.
         for name, service in self._services:
-            if name == "xfce4-panel" and service.poll() is None:
+            if name in ("xfce4-panel", "weston") and service.poll() is None:
                 service.terminate()
                 with contextlib.suppress(subprocess.TimeoutExpired):
                     service.wait(timeout=10)

@@ -19,21 +19,18 @@ from webdriver import WebDriverServer
 IDENTIFIER = "ru.zelvora.desktop"
 
 
-class ProductSessionTest(unittest.TestCase):
+class StandSession:
+    """The stand, a desktop and a stand-in watcher per test, and a sign-in through the test host.
+    A test class mixes it in and sets `desktop_options` for HeadlessDesktop."""
+
+    desktop_options = {}
+
     def setUp(self):
         self.enterContext(fixed_ports())
         self.stand = self.enterContext(LocalStand())
-        self.desktop = self.enterContext(HeadlessDesktop())
+        self.desktop = self.enterContext(HeadlessDesktop(**self.desktop_options))
         self.watcher = self.enterContext(StandInWatcher(self.desktop))
         self.email = shared_config()["demoEmail"]
-
-    def start(self):
-        """Starts the program; returns it with its tray item and window once both are up."""
-        app = self.desktop.launch()
-        item = self.watcher.registered_item(app)
-        self.addCleanup(item.close)
-        window = self.desktop.wait_for_window(TITLE, app=app)
-        return app, item, window
 
     def sign_in_through_the_test_host(self):
         """Signs the demo account in with the program's own set-up; returns the agent frame's
@@ -60,6 +57,16 @@ class ProductSessionTest(unittest.TestCase):
             fresh = after is None or facts["page_id"] != after["facts"]["page_id"]
             return fresh and row["count"] == 1 and row["email"] == self.email
         return self.stand.wait_for_report(signed_in, what="the agent frame, signed in")
+
+
+class ProductSessionTest(StandSession, unittest.TestCase):
+    def start(self):
+        """Starts the program; returns it with its tray item and window once both are up."""
+        app = self.desktop.launch()
+        item = self.watcher.registered_item(app)
+        self.addCleanup(item.close)
+        window = self.desktop.wait_for_window(TITLE, app=app)
+        return app, item, window
 
     def test_the_session_survives_restarts_and_the_window_comes_back(self):
         data_dir = os.path.join(self.desktop.env["XDG_DATA_HOME"], IDENTIFIER)
