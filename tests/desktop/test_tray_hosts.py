@@ -5,6 +5,7 @@ desktop has no system-tray manager, so without a host nothing draws the icon.
 """
 import os
 import re
+import subprocess
 import unittest
 
 from harness import HeadlessDesktop
@@ -64,6 +65,24 @@ class TrayHostsTest(unittest.TestCase):
         wait_for_state(self.desktop, window, "shown", app)
         self.close_and_expect_exit(app)
         self.assert_quiet(app)
+
+    def test_an_x11_system_tray_counts_while_it_is_there(self):
+        """Without a watcher the indicator falls back to an X11 status icon, which a system-tray
+        manager embeds: closing hides while one runs, and its end brings the window back."""
+        app, window = self.start()
+        manager = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "tray_manager.py")],
+            env=self.desktop.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(manager.stdout.close)
+        self.addCleanup(manager.kill)
+        self.assertEqual(manager.stdout.readline().strip(), "READY")
+        self.desktop.close_window(TITLE)
+        wait_for_state(self.desktop, window, "hidden", app)
+
+        manager.terminate()
+        manager.wait(timeout=10)
+        wait_for_state(self.desktop, window, "shown", app)
+        self.close_and_expect_exit(app)
 
     def test_without_a_session_bus_the_tray_is_reported_unavailable(self):
         no_bus = "unix:path=" + os.path.join(self.desktop.root, "no-bus")
