@@ -13,7 +13,9 @@ import unittest
 from harness import HeadlessDesktop, wait_until
 from test_tray import TITLE, wait_for_state
 
-MENU_ITEM_HEIGHT = 24  # about, in the panel's default theme
+# The panel's menus in its default theme, measured: items 24 px tall, 10 px of border and padding.
+MENU_ITEM_HEIGHT = 24
+MENU_FRAME = 10
 
 
 class XfcePanelTest(unittest.TestCase):
@@ -57,8 +59,8 @@ class XfcePanelTest(unittest.TestCase):
         x, y, _, height = self.desktop.window_geometry(self.tray)
         self.desktop.click_at(x + 8, y + height // 2)
         menu_x, menu_y, menu_width, menu_height = self.menu_popup()
-        # Two items and the menu's border: a third item would make it a row taller.
-        self.assertLess(abs(menu_height - 2 * MENU_ITEM_HEIGHT), MENU_ITEM_HEIGHT // 2 + 6)
+        self.assertEqual(round((menu_height - MENU_FRAME) / MENU_ITEM_HEIGHT), 2,
+                         f"a menu {menu_height} px tall holds other than two items")
         self.desktop.click_at(menu_x + menu_width // 2,
                               menu_y + menu_height * (2 * item_index + 1) // 4)
 
