@@ -58,17 +58,18 @@ void bring_back_if_hidden(Application& app) {
 }
 
 // TRAY_READY says whether the icon can be seen and clicked, as the desktop changes.
+void apply_tray_hosts(Application& app, TrayHosts hosts) {
+  hosts.indicator = true;
+  bool was_ready = TRAY_READY;
+  TRAY_READY = tray_icon_reachable(hosts);
+  if (was_ready && !TRAY_READY)
+    bring_back_if_hidden(app);
+}
+
 void follow_tray_hosts(Application& app, GDBusConnection* bus) {
-  auto watch = std::make_shared<TrayHostWatch>(bus, gdk_display_get_default(),
-                                               [&app](const TrayHosts& seen) {
-                                                 TrayHosts hosts = seen;
-                                                 hosts.indicator = true;
-                                                 bool was_ready = TRAY_READY;
-                                                 TRAY_READY = tray_icon_reachable(hosts);
-                                                 if (was_ready && !TRAY_READY)
-                                                   bring_back_if_hidden(app);
-                                               });
-  app.keep(watch);
+  app.keep(std::make_shared<TrayHostWatch>(
+      bus, gdk_display_get_default(),
+      [&app](const TrayHosts& hosts) { apply_tray_hosts(app, hosts); }));
 }
 
 }  // namespace
