@@ -7,10 +7,12 @@ cd "$(dirname "$0")/.."
 DEB_PACKAGES=(
   build-essential cmake pkg-config clang
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libbrotli-dev brotli
+  libx11-dev libxfixes-dev
   libgtest-dev googletest
   xvfb xauth dbus dbus-x11 openbox wmctrl xdotool x11-utils imagemagick
-  python3-gi gir1.2-glib-2.0 chromium webkit2gtk-driver
+  python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 chromium webkit2gtk-driver
   bubblewrap xdg-dbus-proxy
+  xfce4-panel xfconf weston libglib2.0-bin
   desktop-file-utils appstream
 )
 

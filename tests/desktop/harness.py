@@ -2,7 +2,9 @@
 
 HeadlessDesktop starts a private X server (Xvfb, display picked by -displayfd), the openbox window
 manager and a private session bus, in a scratch folder that serves as HOME, XDG_DATA_HOME and
-XDG_RUNTIME_DIR. Every process started through it carries a marker in its environment; at the end,
+XDG_RUNTIME_DIR. With panel=True it also runs Debian's xfce4-panel with its status-tray plugin, a
+real tray host. With wayland=True it runs a headless Wayland compositor (weston) instead of the X
+server and window manager, and nothing in the environment leads to an X server. Every process started through it carries a marker in its environment; at the end,
 survivors with the marker are killed and reported, so a test that leaks a process fails.
 
 Environment:
@@ -94,9 +96,34 @@ class AppProcess:
             self.process.wait(timeout=10)
 
 
+# One panel holding only the status-tray plugin, so that xfce4-panel asks nothing at its start.
+XFCE_PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
 class HeadlessDesktop:
-    def __init__(self, window_manager=True):
-        self.window_manager = window_manager
+    def __init__(self, window_manager=True, panel=False, wayland=False):
+        self.window_manager = window_manager and not wayland
+        self.panel = panel
+        self.wayland = wayland
         self.root = None
         self.run_id = uuid.uuid4().hex
         self._services = []  # (name, Popen or pid)
@@ -136,17 +163,22 @@ class HeadlessDesktop:
             "XDG_CACHE_HOME": os.path.join(home, ".cache"),
             "XDG_RUNTIME_DIR": runtime,
             "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
+            "GDK_BACKEND": "wayland" if self.wayland else "x11",
             "LANG": env.get("LANG", "C.UTF-8"),
         })
         self.env = env
-        env["DISPLAY"] = ":" + self._start_xvfb()
+        if self.wayland:
+            self._start_weston()
+        else:
+            env["DISPLAY"] = ":" + self._start_xvfb()
         if self.window_manager:
             self._spawn("openbox", ["openbox", "--sm-disable"])
             wait_until(self._window_manager_running, timeout=60, what="openbox")
         address, pid = self._start_bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         self._services.append(("dbus-daemon", pid))
+        if self.panel:
+            self._start_panel()
 
     def _spawn(self, name, args):
         process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
@@ -168,6 +200,31 @@ class HeadlessDesktop:
             raise RuntimeError("Xvfb did not report a display")
         return display
 
+    def _start_weston(self):
+        """Headless weston on a socket in the private runtime folder. The pixman renderer draws
+        the outputs, so that screenshots show something; headless weston has no seat (no
+        keyboard, no pointer), so nothing can be typed, clicked or closed there."""
+        socket = "wayland-zelvora"
+        self.weston_log = os.path.join(self.root, "weston.log")
+        with open(self.weston_log, "wb") as log:
+            self._services.append(("weston", subprocess.Popen(
+                ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={socket}",
+                 "--width=1280", "--height=900", "--idle-time=0", "--debug"],
+                env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)))
+        self.env["WAYLAND_DISPLAY"] = socket
+        wait_until(lambda: os.path.exists(os.path.join(self.env["XDG_RUNTIME_DIR"], socket)),
+                   timeout=60, what="weston's socket")
+
+    def _start_panel(self):
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                              "xfce-perchannel-xml")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+            f.write(XFCE_PANEL_SETTINGS)
+        self._spawn("xfce4-panel", ["xfce4-panel", "--disable-wm-check"])
+        wait_until(lambda: self.visible_windows_of_class("wrapper"), timeout=60,
+                   what="the panel's tray plugin")
+
     def _window_manager_running(self):
         out = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
         return out.returncode == 0 and "Openbox" in out.stdout
@@ -183,6 +240,13 @@ class HeadlessDesktop:
         """Ends everything this desktop started; returns the survivors it had to kill."""
         for app in self._apps:
             app.kill()
+        # The panel's plugins and weston's shell helpers run in processes of their own, which
+        # end with them.
+        for name, service in self._services:
+            if name in ("xfce4-panel", "weston") and service.poll() is None:
+                service.terminate()
+                with contextlib.suppress(subprocess.TimeoutExpired):
+                    service.wait(timeout=10)
         # Services a bus started on demand (the accessibility bus, say) belong to the desktop.
         for pid in self._marked_pids(bus_activated=True):
             with contextlib.suppress(OSError):
@@ -258,6 +322,32 @@ class HeadlessDesktop:
     def _xdotool(self, *args):
         out = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
         return out.stdout.split() if out.returncode == 0 else []
+
+    def visible_windows_of_class(self, window_class):
+        return [int(w) for w in self._xdotool("search", "--onlyvisible", "--class",
+                                              window_class)]
+
+    def window_geometry(self, window):
+        """(x, y, width, height) of a window on the screen."""
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", str(window)],
+                             env=self.env, capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in out.split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def click_at(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env=self.env, check=True)
+
+    def screenshot(self, path):
+        """The whole screen as a PNG file: X's root window, or weston's output."""
+        if not self.wayland:
+            subprocess.run(["import", "-window", "root", path], env=self.env, check=True)
+            return
+        before = set(os.listdir(self.root))
+        subprocess.run(["weston-screenshooter"], env=self.env, cwd=self.root, check=True,
+                       timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        taken = [name for name in set(os.listdir(self.root)) - before if name.endswith(".png")]
+        shutil.move(os.path.join(self.root, taken[0]), path)
 
     def visible_windows(self, name=".*", pid=None):
         args = ["search", "--onlyvisible"]

@@ -6,6 +6,9 @@ the watcher on the session bus and prints one line per event, flushed at once:
     READY
     REGISTERED <bus name> <object path>
     UNREGISTERED <bus name> <object path>
+    ASKED <True|False>       (someone read IsStatusNotifierHostRegistered)
+With --no-host it starts without a host; the lines "HOST 1" and "HOST 0" on its standard input
+register and unregister one, as a panel starting or ending would.
 
 Tests use StandInWatcher (runs the script inside a HeadlessDesktop and waits for its lines) and
 TrayItem (reads the registered item's properties and drives its menu over com.canonical.dbusmenu).
@@ -31,6 +34,7 @@ WATCHER_XML = """
     <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
     <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
     <signal name="StatusNotifierHostRegistered"/>
+    <signal name="StatusNotifierHostUnregistered"/>
   </interface>
 </node>
 """
@@ -41,8 +45,9 @@ def say(line):
 
 
 class Watcher:
-    def __init__(self, connection):
+    def __init__(self, connection, host):
         self.connection = connection
+        self.host = host
         self.items = {}  # "bus name/path" -> name watch id
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
         connection.register_object("/StatusNotifierWatcher", info, self.on_call,
@@ -75,23 +80,30 @@ class Watcher:
         if name == "RegisteredStatusNotifierItems":
             return GLib.Variant("as", list(self.items))
         if name == "IsStatusNotifierHostRegistered":
-            return GLib.Variant("b", True)
+            say(f"ASKED {self.host}")
+            return GLib.Variant("b", self.host)
         if name == "ProtocolVersion":
             return GLib.Variant("i", 0)
         return None
+
+    def set_host(self, host):
+        self.host = host
+        signal = "StatusNotifierHostRegistered" if host else "StatusNotifierHostUnregistered"
+        self.connection.emit_signal(None, "/StatusNotifierWatcher", WATCHER, signal, None)
 
 
 class StandInWatcher:
     """The watcher as a process on `desktop`'s bus; ends with the block."""
 
-    def __init__(self, desktop):
+    def __init__(self, desktop, host=True):
         self.desktop = desktop
+        self.host = host
         self.lines = queue.Queue()
 
     def __enter__(self):
         self.process = subprocess.Popen(
-            ["/usr/bin/python3", os.path.abspath(__file__)], env=self.desktop.env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+            ["/usr/bin/python3", os.path.abspath(__file__), *([] if self.host else ["--no-host"])],
+            env=self.desktop.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         threading.Thread(target=self._read, daemon=True).start()
         self.expect("READY")
         return self
@@ -100,7 +112,16 @@ class StandInWatcher:
         self.process.terminate()
         self.process.wait(timeout=10)
         self.process.stdout.close()
+        self.process.stdin.close()
         return False
+
+    def set_host(self, host):
+        """Registers or unregisters the host, and waits until someone asked the watcher about
+        it afterwards (the program, once it has heard)."""
+        self.process.stdin.write(f"HOST {int(host)}\n")
+        self.process.stdin.flush()
+        while self.expect("ASKED") != [str(host)]:
+            pass
 
     def _read(self):
         for line in self.process.stdout:
@@ -178,10 +199,26 @@ class TrayItem:
         self.connection.flush_sync(None)
 
 
+def follow_commands(watcher):
+    """Reads "HOST 1" / "HOST 0" lines from standard input on the main loop."""
+    def on_input(channel, condition):
+        line = channel.readline()
+        if not line:
+            return GLib.SOURCE_REMOVE
+        words = line.split()
+        if len(words) == 2 and words[0] == "HOST":
+            watcher.set_host(words[1] == "1")
+        return GLib.SOURCE_CONTINUE
+    channel = GLib.IOChannel.unix_new(sys.stdin.fileno())
+    GLib.io_add_watch(channel, GLib.PRIORITY_DEFAULT, GLib.IOCondition.IN | GLib.IOCondition.HUP,
+                      on_input)
+
+
 def main():
     loop = GLib.MainLoop()
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    watcher = Watcher(connection)
+    watcher = Watcher(connection, host="--no-host" not in sys.argv[1:])
+    follow_commands(watcher)
     reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                  "org.freedesktop.DBus", "RequestName",
                                  GLib.Variant("(su)", (WATCHER, 4)), GLib.VariantType("(u)"),

@@ -3,8 +3,11 @@ and the program's own processes. Test files import these from here, never from e
 import os
 import subprocess
 
-from harness import MARKER, build_dir, wait_until
+from harness import MARKER, HeadlessDesktop, build_dir, fixed_ports, wait_until
+from local_stand import LocalStand, shared_config
 from processes import environment_entries, processes
+from sni_watcher import StandInWatcher
+from webdriver import WebDriverServer
 
 OPEN = "Открыть Zelvora"
 QUIT = "Выход"
@@ -85,3 +88,43 @@ def active_window(desktop):
 def wait_until_shown_and_focused(desktop, window):
     wait_for_state(desktop, window, "shown")
     wait_until(lambda: active_window(desktop) == window, what="the window focused")
+
+
+class StandSession:
+    """The stand, a desktop and a stand-in watcher per test, and a sign-in through the test host.
+    A test class mixes it in and sets `desktop_options` for HeadlessDesktop."""
+
+    desktop_options = {}
+
+    def setUp(self):
+        self.enterContext(fixed_ports())
+        self.stand = self.enterContext(LocalStand())
+        self.desktop = self.enterContext(HeadlessDesktop(**self.desktop_options))
+        self.watcher = self.enterContext(StandInWatcher(self.desktop))
+        self.email = shared_config()["demoEmail"]
+
+    def sign_in_through_the_test_host(self):
+        """Signs the demo account in with the program's own set-up; returns the agent frame's
+        report once the host has ended."""
+        driver = WebDriverServer(self.desktop)
+        session = driver.new_session(webdriver_host())
+        self.watcher.expect("REGISTERED")  # the host's own tray item, set up as the program's
+        session.wait_for(SUBMIT).click()
+        report = self.wait_for_the_agent_frame()
+        self.assertTrue(session.script("return localStorage.getItem('zel_token')"))
+        session.delete()
+        wait_until(lambda: not running(self.desktop, webdriver_host()), what="the host to end")
+        driver.stop()
+        return report
+
+    def quit(self, app, item):
+        item.click(QUIT, await_reply=False)
+        self.assertEqual(app.wait(timeout=30), 0, app.stderr())
+
+    def wait_for_the_agent_frame(self, after=None):
+        """The report of an agent page, newer than `after`, whose row shows the account."""
+        def signed_in(facts):
+            row = facts["account_row"]
+            fresh = after is None or facts["page_id"] != after["facts"]["page_id"]
+            return fresh and row["count"] == 1 and row["email"] == self.email
+        return self.stand.wait_for_report(signed_in, what="the agent frame, signed in")

@@ -9,23 +9,12 @@ nothing outside the program can type into its page.
 import os
 import unittest
 
-from harness import HeadlessDesktop, fixed_ports, wait_until
-from local_stand import LocalStand, shared_config
-from sni_watcher import StandInWatcher
-from support import OPEN, QUIT, SUBMIT, TITLE, running, wait_for_state, webdriver_host
-from webdriver import WebDriverServer
+from support import OPEN, QUIT, TITLE, StandSession, wait_for_state
 
 IDENTIFIER = "ru.zelvora.desktop"
 
 
-class ProductSessionTest(unittest.TestCase):
-    def setUp(self):
-        self.enterContext(fixed_ports())
-        self.stand = self.enterContext(LocalStand())
-        self.desktop = self.enterContext(HeadlessDesktop())
-        self.watcher = self.enterContext(StandInWatcher(self.desktop))
-        self.email = shared_config()["demoEmail"]
-
+class ProductSessionTest(StandSession, unittest.TestCase):
     def start(self):
         """Starts the program; returns it with its tray item and window once both are up."""
         app = self.desktop.launch()
@@ -33,32 +22,6 @@ class ProductSessionTest(unittest.TestCase):
         self.addCleanup(item.close)
         window = self.desktop.wait_for_window(TITLE, app=app)
         return app, item, window
-
-    def sign_in_through_the_test_host(self):
-        """Signs the demo account in with the program's own set-up; returns the agent frame's
-        report once the host has ended."""
-        driver = WebDriverServer(self.desktop)
-        session = driver.new_session(webdriver_host())
-        self.watcher.expect("REGISTERED")  # the host's own tray item, set up as the program's
-        session.wait_for(SUBMIT).click()
-        report = self.wait_for_the_agent_frame()
-        self.assertTrue(session.script("return localStorage.getItem('zel_token')"))
-        session.delete()
-        wait_until(lambda: not running(self.desktop, webdriver_host()), what="the host to end")
-        driver.stop()
-        return report
-
-    def quit(self, app, item):
-        item.click(QUIT, await_reply=False)
-        self.assertEqual(app.wait(timeout=30), 0, app.stderr())
-
-    def wait_for_the_agent_frame(self, after=None):
-        """The report of an agent page, newer than `after`, whose row shows the account."""
-        def signed_in(facts):
-            row = facts["account_row"]
-            fresh = after is None or facts["page_id"] != after["facts"]["page_id"]
-            return fresh and row["count"] == 1 and row["email"] == self.email
-        return self.stand.wait_for_report(signed_in, what="the agent frame, signed in")
 
     def test_the_session_survives_restarts_and_the_window_comes_back(self):
         data_dir = os.path.join(self.desktop.env["XDG_DATA_HOME"], IDENTIFIER)

@@ -20,8 +20,8 @@ OBJECT_PATH = "/ru/zelvora/desktop/SingleInstance"
 INTERFACE = "org.SingleInstance.DBus"
 
 
-# Libraries warn in their own log domains: the indicator that it found no session bus, and the
-# network process of two copies that share one web data directory that its database is locked.
+# Libraries warn in their own log domains: the network process of two copies that share one web
+# data directory, that its database is locked.
 # WebKit's sandboxed helpers (its D-Bus proxy and the web process, PIDs of their own namespace)
 # warn too that the bus cannot be reached.
 LIBRARY_WARNING = re.compile(r"^\(.*:\d+\): [\w-]+-WARNING \*\*"
@@ -70,8 +70,15 @@ class SingleInstanceTest(unittest.TestCase):
         app.process.send_signal(signal.SIGTERM)
         self.assertEqual(app.wait(timeout=30), 0, app.stderr())
 
+    def start_owner_with_tray(self):
+        """The owner with a tray host, so that closing its window hides it."""
+        watcher = self.enterContext(StandInWatcher(self.desktop))
+        app, window = self.start_owner()
+        self.addCleanup(watcher.registered_item(app).close)
+        return app, window
+
     def test_second_launch_shows_the_hidden_window_and_exits(self):
-        first, window = self.start_owner()
+        first, window = self.start_owner_with_tray()
         self.desktop.close_window(TITLE)
         wait_for_state(self.desktop, window, "hidden", first)
 
@@ -85,7 +92,7 @@ class SingleInstanceTest(unittest.TestCase):
         self.end(first)
 
     def test_object_answers_introspection_and_rejects_bad_calls(self):
-        app, window = self.start_owner()
+        app, window = self.start_owner_with_tray()
         xml = self.call("Introspect", None, "org.freedesktop.DBus.Introspectable").unpack()[0]
         node = Gio.DBusNodeInfo.new_for_xml(xml)
         self.assertEqual(
@@ -110,7 +117,9 @@ class SingleInstanceTest(unittest.TestCase):
         wait_for_state(self.desktop, window, "shown")
         self.end(app)
 
-    def test_without_a_usable_bus_every_copy_runs_on_its_own_quietly(self):
+    def test_without_a_usable_bus_every_copy_runs_on_its_own(self):
+        """The single-instance fall-back says nothing; only the tray reports, once, that it has
+        no bus to show the icon on."""
         dead = os.path.join(self.desktop.root, "dead.sock")
         with socket.socket(socket.AF_UNIX) as listener:
             listener.bind(dead)  # closed without listening: connections are refused
@@ -124,7 +133,9 @@ class SingleInstanceTest(unittest.TestCase):
                                what=f"a window of {app.pid}")
                 for app in copies:
                     self.end(app)
-                    self.assertEqual(own_output(app.stderr()), [])
+                    lines = own_output(app.stderr())
+                    self.assertEqual(len(lines), 1, app.stderr())
+                    self.assertTrue(lines[0].startswith("tray unavailable: "), lines)
 
     def test_after_quitting_from_the_tray_the_next_launch_becomes_owner(self):
         with StandInWatcher(self.desktop) as watcher:

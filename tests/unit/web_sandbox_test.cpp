@@ -1,4 +1,4 @@
-#include "web_sandbox.h"
+#include "shell/web_sandbox.h"
 
 #include <gtest/gtest.h>
 #include <linux/filter.h>

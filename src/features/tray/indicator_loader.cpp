@@ -31,7 +31,8 @@ Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& cand
     api.library = candidate;
     if (resolve(handle, "app_indicator_new_with_path", api.new_with_path) &&
         resolve(handle, "app_indicator_set_status", api.set_status) &&
-        resolve(handle, "app_indicator_set_menu", api.set_menu)) {
+        resolve(handle, "app_indicator_set_menu", api.set_menu) &&
+        resolve(handle, "app_indicator_get_type", api.get_type)) {
       return api;
     }
     errors += (errors.empty() ? "" : "; ") + candidate + ": " + last_dl_error();

@@ -29,11 +29,13 @@ struct IndicatorApi {
                                    const gchar* icon_theme_path);
   using SetStatus = void (*)(GObject* indicator, int status);
   using SetMenu = void (*)(GObject* indicator, GtkMenu* menu);
+  using GetType = GType (*)();
 
   std::string library;  // the candidate that loaded
   NewWithPath new_with_path = nullptr;
   SetStatus set_status = nullptr;
   SetMenu set_menu = nullptr;
+  GetType get_type = nullptr;
 };
 
 // Loads the first candidate that opens and has every call above. The library stays loaded for

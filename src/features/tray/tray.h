@@ -8,8 +8,9 @@
 #include "features/tray/tray_icon.h"
 #include "shell/application.h"
 
-// Whether a tray icon exists through which a hidden main window can be brought back. Set once by
-// the setup step; read and written on the event-loop thread only.
+// Whether a tray icon is shown through which a hidden main window can be brought back: the icon
+// exists and something on the desktop draws it (tray_reach.h). Follows the desktop while the
+// program runs; read and written on the event-loop thread only.
 extern bool TRAY_READY;
 
 namespace zelvora {

@@ -1,5 +1,7 @@
 #include "features/tray/tray_icon.h"
 
+#include "indicator_without_fallback.h"
+
 namespace zelvora {
 
 Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const IndicatorApi& api, TrayIconSpec spec,
@@ -15,9 +17,8 @@ Result<std::unique_ptr<TrayIcon>> TrayIcon::create(const IndicatorApi& api, Tray
   // The indicator has no tooltip, always opens its menu on a click and reports no clicks: the
   // menu is the only way in.
   tray->spec_ = std::move(spec);
-  tray->indicator_ = GRef<GObject>::adopt(
-      api.new_with_path(tray->spec_.id.c_str(), TrayIconFolder::kIconName,
-                        IndicatorApi::kCategoryApplicationStatus, tray->folder_->path().c_str()));
+  tray->indicator_ = GRef<GObject>::adopt(new_indicator(
+      api, tray->spec_.id.c_str(), TrayIconFolder::kIconName, tray->folder_->path().c_str()));
   if (!tray->indicator_)
     return Failure{"the indicator library did not create an indicator"};
   api.set_menu(tray->indicator_.get(), tray->menu_->gtk_menu());
