@@ -43,7 +43,8 @@ for path in build dist stand/node_modules web/node_modules tests/browser/node_mo
   if [ -e "$path" ] && [ ! -w "$path" ]; then not_ours+=("$path"); fi
 done
 if [ "${#not_ours[@]}" -gt 0 ]; then
-  echo "deps: not writable for $(id -un), left by an earlier run as another user (root?): ${not_ours[*]}" >&2
+  echo "deps: not writable for $(id -un), left by an earlier run as another user (root?):" \
+    "${not_ours[*]}" >&2
   echo "deps: take them back with: sudo chown -R $(id -un): ${not_ours[*]}" >&2
   exit 1
 fi
@@ -75,7 +76,9 @@ done
 
 if [ "$dry_run" = 1 ]; then
   echo "deps: would install for building and running: ${missing_run[*]:-nothing}"
-  if [ "$with_tests" = 1 ]; then echo "deps: would install for testing: ${missing_test[*]:-nothing}"; fi
+  if [ "$with_tests" = 1 ]; then
+    echo "deps: would install for testing: ${missing_test[*]:-nothing}"
+  fi
   echo "deps: would run npm ci in: ${stale_npm[*]:-nothing}"
   exit 0
 fi
@@ -84,7 +87,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
   if [ "${#missing_run[@]}" -gt 0 ]; then
     echo "deps: installing for building and running: ${missing_run[*]}"
   fi
-  if [ "${#missing_test[@]}" -gt 0 ]; then echo "deps: installing for testing: ${missing_test[*]}"; fi
+  if [ "${#missing_test[@]}" -gt 0 ]; then
+    echo "deps: installing for testing: ${missing_test[*]}"
+  fi
   apt_options=(-o DPkg::Lock::Timeout=600)
   install=(apt-get "${apt_options[@]}" install -y --no-install-recommends "${missing[@]}")
   if [ "$(id -u)" -eq 0 ]; then

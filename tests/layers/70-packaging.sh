@@ -48,7 +48,9 @@ lintian_is_content() {
 
 # ...and apt resolves every dependency of the package on this machine.
 apt_would_install_it() {
-  apt-get install --simulate "$(realpath "$SCRATCH"/package/zelvora_*.deb)" 2>&1 | tee "$SCRATCH/apt"
+  local deb
+  deb=$(realpath "$SCRATCH"/package/zelvora_*.deb)
+  apt-get install --simulate "$deb" 2>&1 | tee "$SCRATCH/apt"
   grep -q '^Inst zelvora ' "$SCRATCH/apt"
 }
 

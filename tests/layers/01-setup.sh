@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The set-up scripts themselves: the two install sets of tools/deps.sh and how a normal user,
+# root or a machine without sudo or Node.js 20 fare (against stand-ins; nothing is installed),
+# the per-layer time limit, the fixed-ports lock and the style layer without git.
+# Run alone: bash tests/layers/01-setup.sh
+set -uo pipefail
+cd "$(dirname "$0")/../setup"
+/usr/bin/python3 - <<'PY'
+import sys
+import unittest
+
+suite = unittest.defaultTestLoader.discover(".", pattern="test_*.py")
+result = unittest.TextTestRunner(verbosity=2).run(suite)
+failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+passed = result.testsRun - failed - len(result.skipped)
+print(f"setup: {passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)
+PY
