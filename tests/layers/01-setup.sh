@@ -5,14 +5,4 @@
 # Run alone: bash tests/layers/01-setup.sh
 set -uo pipefail
 cd "$(dirname "$0")/../setup"
-/usr/bin/python3 - <<'PY'
-import sys
-import unittest
-
-suite = unittest.defaultTestLoader.discover(".", pattern="test_*.py")
-result = unittest.TextTestRunner(verbosity=2).run(suite)
-failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
-passed = result.testsRun - failed - len(result.skipped)
-print(f"setup: {passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
-PY
+/usr/bin/python3 ../unittest_layer.py setup
