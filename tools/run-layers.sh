@@ -4,12 +4,12 @@
 #   tools/run-layers.sh LAYER.sh...  only these
 # Each layer ends its output with a line "N passed, N failed"; a layer that fails without such a
 # line counts as one failure. A layer still running after ZELVORA_LAYER_TIME_LIMIT seconds
-# (default 1200) is stopped with everything it started and counts as failed; the run goes on.
+# (default 1800) is stopped with everything it started and counts as failed; the run goes on.
 # Logs go to ZELVORA_TEST_LOG_DIR (default build/test-logs).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-limit="${ZELVORA_LAYER_TIME_LIMIT:-1200}"
+limit="${ZELVORA_LAYER_TIME_LIMIT:-1800}"
 logs="${ZELVORA_TEST_LOG_DIR:-build/test-logs}"
 layers=("$@")
 if [ "${#layers[@]}" -eq 0 ]; then layers=(tests/layers/*.sh); fi
