@@ -51,7 +51,7 @@ fi
 
 # Package names of a list: one a line, "#" starts a comment.
 packages_in() { sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$1"; }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+installed() { [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" == *"install ok installed"* ]]; }
 missing_in() {
   local package
   for package in $(packages_in "$1"); do
