@@ -31,7 +31,7 @@ esac
 
 if [ "${ZELVORA_SKIP_BUILD:-}" != 1 ]; then
   tools/deps.sh || exit 1
-  tools/build.sh || echo "start: the build failed; going on with what is built already" >&2
+  tools/build.sh zelvora || echo "start: the build failed; going on with what is built already" >&2
 fi
 ensure_stand_modules
 

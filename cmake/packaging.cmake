@@ -9,6 +9,21 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ZELVORA_APP_ID}.desktop
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ZELVORA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# What Debian asks of every package: the copyright, a changelog and a manual page, the last two
+# compressed with gzip -9n (no name or time stamp, so rebuilds give the same bytes).
+set(ZELVORA_MAINTAINER "Zelvora <support@zelvora.ru>" CACHE STRING "The package's maintainer")
+set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.in ${packaging_out}/changelog @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/zelvora.1 ${packaging_out}/zelvora.1 @ONLY)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+foreach(file IN ITEMS changelog zelvora.1)
+  execute_process(COMMAND ${GZIP_EXECUTABLE} -9n -c ${packaging_out}/${file}
+                  OUTPUT_FILE ${packaging_out}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${packaging_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${packaging_out}/zelvora.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 # The icon in the hicolor theme, under the name the desktop entry asks for.
 foreach(icon IN ITEMS "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
   string(REPLACE ":" ";" icon "${icon}")
@@ -22,9 +37,14 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zelvora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop client for the local Zelvora gateway and agent")
 set(CPACK_PACKAGE_VENDOR Zelvora)
-set(CPACK_PACKAGE_CONTACT "Zelvora <maintainers@zelvora.local>")
+set(CPACK_PACKAGE_CONTACT "${ZELVORA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Zelvora opens one window on the local gateway's application page, where the
+user signs in and works with the agent application, with the account, tariff
+and usage limits in a panel. A tray icon brings the window back, and only one
+copy runs per desktop session.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

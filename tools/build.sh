@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the shell page (when it exists) into dist/, then the native shell into build/.
+# Builds the shell page into dist/, then the native shell into build/.
+#   tools/build.sh            everything: the program, the tests and the test hosts
+#   tools/build.sh TARGET...  only these CMake targets (./start.sh builds just `zelvora`)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +10,6 @@ if [ -f web/package.json ]; then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build build -j"$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build build -j"$(nproc)" ${targets[@]+"${targets[@]}"}

@@ -28,7 +28,7 @@ from processes import environment_entries, process, processes
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MARKER = "ZELVORA_TEST_RUN"
-PORTS_LOCK = "/tmp/zelvora-ports.lock"
+PORTS_LOCK = os.path.realpath(os.environ.get("ZELVORA_PORTS_LOCK") or "/tmp/zelvora-ports.lock")
 
 
 def build_dir():
@@ -51,9 +51,22 @@ def wait_until(condition, timeout=20.0, what="condition"):
         time.sleep(0.05)
 
 
+def _ports_lock_inherited():
+    """True when an outer `flock` of the lock file handed its locked descriptor down to us."""
+    for fd in os.listdir("/proc/self/fd"):
+        with contextlib.suppress(OSError):
+            if os.readlink(f"/proc/self/fd/{fd}") == PORTS_LOCK:
+                return True
+    return False
+
+
 @contextlib.contextmanager
 def fixed_ports():
-    """Holds the shared lock for 127.0.0.1:4000 and :3080 while the block runs."""
+    """Holds the shared lock for 127.0.0.1:4000 and :3080 while the block runs (at once when
+    an outer `flock` holds it for us already, instead of waiting for ourselves)."""
+    if _ports_lock_inherited():
+        yield
+        return
     with open(PORTS_LOCK, "a") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         try:

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # C++ formatting follows .clang-format; a file that differs fails. Fix with clang-format -i FILE.
+# The files are found on disk (no git needed), outside node_modules and build folders; finding
+# none, or having no clang-format, fails rather than passing on nothing.
 # Run alone: bash tests/layers/05-style.sh
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+if ! command -v clang-format >/dev/null; then
+  echo "style: clang-format is missing (tools/deps.sh --test installs it)"
+  echo "style: 0 passed, 1 failed"
+  exit 1
+fi
 passed=0
 failed=0
 while IFS= read -r file; do
@@ -12,7 +19,11 @@ while IFS= read -r file; do
     echo "not formatted: $file"
     failed=$((failed + 1))
   fi
-done < <(git ls-files --cached --others --exclude-standard -- 'src/*.h' 'src/*.cpp' 'tests/*.h' \
-           'tests/*.cpp' | grep -v node_modules)
+done < <(find src tests \( -name node_modules -o -name 'build*' \) -prune -o \
+           -type f \( -name '*.h' -o -name '*.cpp' \) -print | sort)
+if [ "$passed" -eq 0 ] && [ "$failed" -eq 0 ]; then
+  echo "style: no C++ sources found under src/ and tests/"
+  failed=1
+fi
 echo "style: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

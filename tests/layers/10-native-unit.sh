@@ -12,6 +12,6 @@ status=${PIPESTATUS[0]}
 total=$(sed -nE 's/.* tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\2/p' "$log" | tail -1)
 failed=$(sed -nE 's/.* tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1/p' "$log" | tail -1)
 rm -f "$log"
-if [ -z "$total" ]; then total=0; failed=1; fi
+if [ -z "$total" ]; then total=1; failed=1; fi  # no ctest summary: one failure
 echo "native-unit: $((total - failed)) passed, $failed failed"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]

@@ -4,14 +4,4 @@
 # ZELVORA_BUILD_DIR picks another build folder than build/.
 set -uo pipefail
 cd "$(dirname "$0")/../desktop"
-/usr/bin/python3 - <<'PY'
-import sys
-import unittest
-
-suite = unittest.defaultTestLoader.discover(".", pattern="test_*.py")
-result = unittest.TextTestRunner(verbosity=2).run(suite)
-failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
-passed = result.testsRun - failed - len(result.skipped)
-print(f"desktop: {passed} passed, {failed} failed")
-sys.exit(1 if failed else 0)
-PY
+/usr/bin/python3 ../unittest_layer.py desktop

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop package: validates the desktop entry and the AppStream metainfo, builds the Debian
-# package with cpack from the build folder, unpacks it into a scratch root (dpkg -x) and starts
-# the installed program once in a headless desktop (tests/desktop/test_packaging.py).
+# package with cpack from the build folder, runs Debian's checks on it (lintian, apt-get
+# --simulate), unpacks it into a scratch root (dpkg -x) and starts the installed program in a
+# headless desktop, directly and through its desktop entry (tests/desktop/test_packaging.py).
 # Run alone: bash tests/layers/70-packaging.sh   (ZELVORA_BUILD_DIR picks another build folder)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -41,6 +42,19 @@ package_depends_on_its_libraries() {
   done
 }
 
+# Debian's own checks: no lintian error or warning (the info-level notes are shown, not failed)...
+lintian_is_content() {
+  lintian --fail-on error,warning --display-info "$SCRATCH"/package/zelvora_*.deb
+}
+
+# ...and apt resolves every dependency of the package on this machine.
+apt_would_install_it() {
+  local deb
+  deb=$(realpath "$SCRATCH"/package/zelvora_*.deb)
+  apt-get install --simulate "$deb" 2>&1 | tee "$SCRATCH/apt"
+  grep -q '^Inst zelvora ' "$SCRATCH/apt"
+}
+
 unpack_and_start() {
   dpkg -x "$SCRATCH"/package/zelvora_*.deb "$SCRATCH/root" || return 1
   cd "$REPO/tests/desktop" &&
@@ -52,7 +66,10 @@ check "metainfo validates" appstreamcli validate --no-net packaging/ru.zelvora.d
 check "cpack builds the Debian package" build_package
 if [ -e "$SCRATCH"/package/zelvora_*.deb ]; then
   check "package depends on the libraries the program links" package_depends_on_its_libraries
-  check "unpacked package: files in place, installed program starts" unpack_and_start
+  check "lintian reports no error or warning" lintian_is_content
+  check "apt-get --simulate resolves the package" apt_would_install_it
+  check "unpacked package: files in place, installed program starts, also from its entry" \
+    unpack_and_start
 else
   echo "FAILED: no package to inspect"
   failed=$((failed + 1))
