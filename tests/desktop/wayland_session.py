@@ -23,11 +23,13 @@ def window_titles(app):
 
 
 def noise(app):
-    """Warnings of the toolkit and the tray libraries, but for the ones about the missing seat,
-    which headless weston causes in any GTK program."""
+    """Warnings of the toolkit and the tray libraries in the program's own process, but for the
+    ones about the missing seat, which headless weston causes in any GTK program. The sandboxed
+    web process warns of its own that this bare session has no settings portal."""
     return [line for line in app.stderr().splitlines()
             if re.search(r"CRITICAL|WARNING|appindicator|dbusmenu", line, re.IGNORECASE)
-            and "gdk_seat_get_keyboard" not in line]
+            and "gdk_seat_get_keyboard" not in line
+            and not line.startswith("(WebKitWebProcess:")]
 
 
 def environment_of(app):
