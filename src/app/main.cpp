@@ -1,5 +1,6 @@
-// The executable: GTK and GIO only. Its first steps decide whether this copy runs at all; only
-// then is the rest of the program, linked against the web engine, loaded from its library.
+// The executable: GDK (the display part of GTK) and GIO only. Its first steps decide whether this
+// copy runs at all; only then is the rest of the program, linked against GTK's widgets and the web
+// engine, loaded from its library.
 #include "app/identity.h"
 #include "launch/program_library.h"
 #include "launch/start_up.h"

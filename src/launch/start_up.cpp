@@ -1,25 +1,28 @@
 #include "launch/start_up.h"
 
-#include <gtk/gtk.h>
+#include <gdk/gdk.h>
 
 #include <cstdlib>
 #include <string>
 #include <variant>
 
 #include "base/fatal.h"
-#include "base/gobject_ptr.h"
 
 namespace zelvora {
 namespace {
 
-// GTK parses only the program name: the rest of the command line is forwarded untouched.
-void start_gtk_or_exit(const char* argv0) {
-  char* gtk_argv_storage[] = {const_cast<char*>(argv0), nullptr};
-  char** gtk_argv = gtk_argv_storage;
-  int gtk_argc = 1;
-  GErrorSlot error;
-  if (!gtk_init_with_args(&gtk_argc, &gtk_argv, nullptr, nullptr, nullptr, error.out()))
-    fatal(std::string("Failed to initialize gtk backend! ") + error.message("unknown"));
+// GTK's start-up as far as it can fail: connecting to the display, which is GDK's part. The rest
+// of GTK, and the cost of loading it, is left to the copy that goes on. GDK parses only the
+// program name: the rest of the command line is forwarded untouched.
+void open_display_or_exit(const char* argv0) {
+  char* gdk_argv_storage[] = {const_cast<char*>(argv0), nullptr};
+  char** gdk_argv = gdk_argv_storage;
+  int gdk_argc = 1;
+  if (!gdk_init_check(&gdk_argc, &gdk_argv)) {
+    const char* display = gdk_get_display_arg_name();
+    fatal(std::string("Failed to initialize gtk backend! Cannot open display: ") +
+          (display ? display : ""));
+  }
 }
 
 }  // namespace
@@ -27,7 +30,7 @@ void start_gtk_or_exit(const char* argv0) {
 void start_up(int argc, char** argv, std::string_view identifier,
               const ProgramLoader& load_program) {
   HandoffRequest request = current_handoff_request(argc, argv);
-  start_gtk_or_exit(argv[0]);
+  open_display_or_exit(argv[0]);
 
   auto relay = std::make_shared<HandoffRelay>();
   RegistrationOptions options;

@@ -1,7 +1,7 @@
-// The first steps of every copy, in the order a user sees them: GTK start-up (no display ends
-// here with status 101), then the single-instance check (a second copy hands its launch to the
-// running one and exits with status 0). Only the copy that goes on loads the rest of the program,
-// so a second launch never pays for loading the web engine.
+// The first steps of every copy, in the order a user sees them: GTK start-up's display connection
+// (no display ends here with status 101), then the single-instance check (a second copy hands its
+// launch to the running one and exits with status 0). Only the copy that goes on loads the rest
+// of the program, so a second launch never pays for loading GTK's widgets or the web engine.
 #pragma once
 
 #include <functional>
