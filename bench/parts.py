@@ -4,14 +4,15 @@ connection and the integration script, each measured apart.
 Runs build/bench/zelvora_parts, the program linked in one piece, whole and with one part left out
 at a time, in the same desktop, against the same stand and in the same way as bench/system.py
 (memory 3 s after the agent frame's report, fresh signed-in data directory per run); a part's
-cost is the whole program's median less the median without it. The shipped zelvora (executable
-plus program library) runs beside them. As in bench/system.py no tray service runs, so the
+cost is the whole program's median less the median without it. The floor (bench/floor) and the
+shipped zelvora (executable plus program library) run beside them. As in bench/system.py no tray service runs, so the
 indicator library shows the icon through GTK's fallback status icon. Nothing here asserts.
 
-  /usr/bin/python3 bench/parts.py --build BUILD_DIR [--runs N]
+  /usr/bin/python3 bench/parts.py --build BUILD_DIR [--runs N] [--out OUT_DIR]
 Hold /tmp/zelvora-ports.lock while it runs (bench/run.sh does).
 """
 import argparse
+import json
 import os
 import statistics
 import sys
@@ -27,7 +28,9 @@ PARTS = [("tray", "tray (indicator and menu libraries)"),
 
 def variants(build):
     parts = os.path.join(build, "bench", "zelvora_parts")
-    chosen = [Program("zelvora", os.path.join(build, "zelvora"),
+    chosen = [Program("floor", os.path.join(build, "bench", "zelvora_floor"),
+                      env=lambda data: {"XDG_DATA_HOME": data}),
+              Program("zelvora", os.path.join(build, "zelvora"),
                       env=lambda data: {"XDG_DATA_HOME": data}),
               Program("whole", parts, env=lambda data: {"XDG_DATA_HOME": data})]
     for part, _ in PARTS:
@@ -69,6 +72,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--out", help="folder for parts.json, every run's figures by process")
     options = parser.parse_args()
     build = os.path.abspath(options.build)
 
@@ -82,6 +86,10 @@ def main():
                            options.runs, warmup=1)
         finally:
             stand.stop()
+    if options.out:
+        os.makedirs(options.out, exist_ok=True)
+        with open(os.path.join(options.out, "parts.json"), "w", encoding="utf-8") as f:
+            json.dump(measured, f, indent=2)
     print(report(measured, options.runs))
     return 0 if all(medians(results) for results in measured.values()) else 1
 

@@ -54,7 +54,7 @@ section "Start-up and memory: zelvora, the floor, Chromium (--app)" \
 
 if [ -f bench/parts.py ] && cmake --build "$BUILD" -j2 --target zelvora_parts >/dev/null; then
   section "Memory of each part: tray, bus connection, script" \
-    flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/parts.py --build "$BUILD" \
+    flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/parts.py --build "$BUILD" --out "$OUT" \
     --runs "${BENCH_PARTS_RUNS:-5}"
 else
   not_available "Memory of each part: tray, bus connection, script"
