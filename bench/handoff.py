@@ -50,6 +50,8 @@ def main(argv):
     print(describe("second copy, exec to exit", second))
     print(describe("floor: bare gdbus call", floor))
     print(f"handoff over floor: {statistics.median(second) - statistics.median(floor):+.1f} ms")
+    print(f"handoff / floor: {statistics.median(second) / statistics.median(floor):.2f}x "
+          "(medians)")
     return 0
 
 

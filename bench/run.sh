@@ -3,7 +3,8 @@
 #   bash bench/run.sh
 # Environment: ZELVORA_BUILD_DIR (default build/), BENCH_RUNS (start-up rounds, default 10),
 # BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_STREAM_SECONDS (integration
-# script while a reply streams, default 10), BENCH_HANDOFF_RUNS (default 25).
+# script while a reply streams, default 10), BENCH_HANDOFF_RUNS (default 25),
+# BENCH_PARTS_RUNS (memory of each part, default 5).
 # Needs the stand's ports 127.0.0.1:4000 and :3080 for the start-up part (it waits for
 # /tmp/zelvora-ports.lock). The report, its JSON and the chart go to BUILD/bench-report/.
 set -uo pipefail
@@ -52,6 +53,14 @@ not_available() {
 section "Start-up and memory: zelvora, the floor, Chromium (--app)" \
   flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/system.py --build "$BUILD" --out "$OUT" \
   --runs "$RUNS"
+
+if [ -f bench/parts.py ] && cmake --build "$BUILD" -j2 --target zelvora_parts >/dev/null; then
+  section "Memory of each part: tray, bus connection, script" \
+    flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/parts.py --build "$BUILD" --out "$OUT" \
+    --runs "${BENCH_PARTS_RUNS:-5}"
+else
+  not_available "Memory of each part: tray, bus connection, script"
+fi
 
 if [ -f bench/handoff.py ]; then
   section "Second-launch handoff" env ZELVORA_BUILD_DIR="$BUILD" /usr/bin/python3 bench/handoff.py \

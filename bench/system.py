@@ -250,6 +250,21 @@ def measure(desktop, stand, program, template, scratch):
         shutil.rmtree(data_dir, ignore_errors=True)
 
 
+def measure_rounds(desktop, stand, chosen, templates, measured, runs, warmup):
+    """Programs take turns, `warmup` uncounted rounds first; results go into `measured`."""
+    for round_number in range(warmup + runs):
+        counted = round_number >= warmup
+        for program in chosen:
+            result = measure(desktop, stand, program, templates[program.name], desktop.root)
+            if "error" in result:
+                print(f"{program.name}: run {round_number + 1} failed: {result['error']}",
+                      file=sys.stderr)
+            if counted:
+                measured[program.name].append(result)
+        print(f"round {round_number + 1}/{warmup + runs}{'' if counted else ' (warm-up)'} done",
+              file=sys.stderr)
+
+
 def median(results, key):
     values = [r[key] for r in results if key in r]
     return statistics.median(values) if values else None
@@ -369,18 +384,8 @@ def main():
         try:
             templates = make_templates(desktop, build, sign_in(), desktop.root,
                                        [program.name for program in chosen])
-            for round_number in range(options.warmup + options.runs):
-                counted = round_number >= options.warmup
-                for program in chosen:
-                    result = measure(desktop, stand, program, templates[program.name],
-                                     desktop.root)
-                    if "error" in result:
-                        print(f"{program.name}: run {round_number + 1} failed: {result['error']}",
-                              file=sys.stderr)
-                    if counted:
-                        measured[program.name].append(result)
-                print(f"round {round_number + 1}/{options.warmup + options.runs}"
-                      f"{'' if counted else ' (warm-up)'} done", file=sys.stderr)
+            measure_rounds(desktop, stand, chosen, templates, measured, options.runs,
+                           options.warmup)
         finally:
             stand.stop()
 

@@ -4,6 +4,8 @@ include(GNUInstallDirs)
 set(ZELVORA_APP_ID ru.zelvora.desktop)
 
 install(TARGETS zelvora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program library in a private folder, where the executable looks for it (src/CMakeLists.txt).
+install(TARGETS zelvora_program LIBRARY DESTINATION ${PROGRAM_LIBRARY_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ZELVORA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${ZELVORA_APP_ID}.metainfo.xml

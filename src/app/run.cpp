@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "app/exit_signals.h"
-#include "app/identity.h"
+#include "app/handoff_component.h"
 #include "app/window_events.h"
 #include "base/context_thread.h"
 #include "base/fatal.h"
 #include "features/scheme/app_scheme.h"
-#include "features/single_instance/single_instance_component.h"
 #include "shell/application.h"
 
 namespace zelvora {
@@ -33,19 +32,10 @@ AppContext assemble_context_or_exit(const std::function<Result<AppContext>()>& a
   return std::move(*context);
 }
 
-void run(int argc, char** argv) {
-  run_with_start_page(argc, argv, product_start_page());
-}
-
-void run_with_start_page(int argc, char** argv, StartPage page) {
-  run_with_setup(argc, argv,
-                 [page = std::move(page)](Application& app) { return setup_app(app, page); });
-}
-
-void run_with_setup(int argc, char** argv, Application::SetupHook setup) {
+void run_owner(OwnerStart start, Application::SetupHook setup) {
+  const char* argv0 = start.argv[0];
   Application app;
-  app.add_component(std::make_unique<SingleInstanceComponent>(std::string(identity::kIdentifier),
-                                                              current_handoff_request(argc, argv)));
+  app.add_component(std::make_unique<HandoffComponent>(std::move(start.lock), start.relay));
   app.add_component(std::make_unique<ExitSignalsComponent>());
   app.on_setup(std::move(setup));
   app.on_window_event(handle_window_event);
@@ -59,7 +49,7 @@ void run_with_setup(int argc, char** argv, Application::SetupHook setup) {
         register_app_scheme(web_context, assets);
       };
 
-  RunOutcome outcome = app.run(std::move(parts), argv[0]);
+  RunOutcome outcome = app.run(std::move(parts), argv0);
   if (outcome.fatal_message)
     fatal(*outcome.fatal_message);
   std::exit(outcome.status);

@@ -1,4 +1,6 @@
-// Start-up and the run loop: puts the shell together in order and never returns.
+// The program once its first steps are done (launch/start_up.h): puts the shell together in order
+// and runs its loop. The executable loads it from the program library (program_entry.cpp); test
+// hosts link it and go through the same first steps (run_with_setup).
 #pragma once
 
 #include <cstddef>
@@ -6,14 +8,16 @@
 
 #include "app/app_context.h"
 #include "app/setup.h"
+#include "launch/owner_start.h"
 
 namespace zelvora {
 
-// Runs the program; the process ends inside, with the loop's exit status or a fatal status.
-[[noreturn]] void run(int argc, char** argv);
+// Runs the program in the copy that goes on after the single-instance check; the process ends
+// inside, with the loop's exit status or a fatal status.
+[[noreturn]] void run_owner(OwnerStart start, Application::SetupHook setup);
 
-// The same with another start page: for test hosts only, the program itself always opens the
-// gateway's page.
+// The whole start-up with the program linked in and another start page: for test hosts only,
+// the program itself always opens the gateway's page.
 [[noreturn]] void run_with_start_page(int argc, char** argv, StartPage page);
 
 // The same with another setup step: for test hosts only, which wrap setup_app().

@@ -1,0 +1,62 @@
+#include "launch/start_up.h"
+
+#include <gdk/gdk.h>
+
+#include <cstdlib>
+#include <string>
+#include <variant>
+
+#include "base/fatal.h"
+
+namespace zelvora {
+namespace {
+
+// GTK's start-up as far as it can fail: connecting to the display, which is GDK's part. The rest
+// of GTK, and the cost of loading it, is left to the copy that goes on. GDK parses only the
+// program name: the rest of the command line is forwarded untouched.
+void open_display_or_exit(const char* argv0) {
+  char* gdk_argv_storage[] = {const_cast<char*>(argv0), nullptr};
+  char** gdk_argv = gdk_argv_storage;
+  int gdk_argc = 1;
+  if (!gdk_init_check(&gdk_argc, &gdk_argv)) {
+    const char* display = gdk_get_display_arg_name();
+    fatal(std::string("Failed to initialize gtk backend! Cannot open display: ") +
+          (display ? display : ""));
+  }
+}
+
+}  // namespace
+
+void start_up(int argc, char** argv, std::string_view identifier,
+              const ProgramLoader& load_program) {
+  HandoffRequest request = current_handoff_request(argc, argv);
+  open_display_or_exit(argv[0]);
+
+  auto relay = std::make_shared<HandoffRelay>();
+  RegistrationOptions options;
+  options.identifier = std::string(identifier);
+  options.request = std::move(request);
+  // The forwarded arguments and directory are of no use to the running copy.
+  options.callback = [relay](const HandoffRequest&) { relay->deliver(); };
+
+  std::unique_ptr<InstanceLock> lock;
+  auto outcome = register_single_instance(std::move(options));
+  if (auto* owner = std::get_if<OwnerOutcome>(&outcome)) {
+    lock = std::move(owner->lock);
+  } else if (auto* unprotected = std::get_if<UnprotectedOutcome>(&outcome)) {
+    // A debug-level message: nothing is printed unless G_MESSAGES_DEBUG asks for it.
+    g_debug("%s", unprotected->warning.c_str());
+  } else if (std::holds_alternative<HandedOffOutcome>(outcome)) {
+    std::exit(0);
+  } else {
+    fatal("running the application failed: " + std::get<FailedOutcome>(outcome).message);
+  }
+
+  Result<ProgramMain> program = load_program();
+  if (!program.ok())
+    fatal(program.error());
+  program.value()(OwnerStart{argc, argv, std::move(lock), std::move(relay)});
+  fatal("the program returned to its start-up");
+}
+
+}  // namespace zelvora
