@@ -9,7 +9,8 @@ import tempfile
 import unittest
 
 from harness import HeadlessDesktop, program_path
-from test_tray import TITLE, wait_for_state, wait_until_shown_and_focused
+from sni_watcher import StandInWatcher
+from support import TITLE, wait_for_state, wait_until_shown_and_focused
 
 LIBRARY = "libzelvora-program.so"
 
@@ -56,7 +57,12 @@ class ProgramLibraryTest(unittest.TestCase):
                 self.assertEqual(self.desktop.visible_windows(f"^{TITLE}$"), [])
 
     def test_a_second_copy_hands_off_without_loading_the_library(self):
+        # A tray host, so that closing the window hides it instead of ending the program.
+        watcher = StandInWatcher(self.desktop)
+        watcher.__enter__()
+        self.addCleanup(watcher.__exit__, None, None, None)
         owner = self.desktop.launch()
+        self.addCleanup(watcher.registered_item(owner).close)
         window = self.desktop.wait_for_window(TITLE, app=owner)
         self.desktop.close_window(TITLE)
         wait_for_state(self.desktop, window, "hidden", owner)
