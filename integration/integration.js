@@ -76,9 +76,15 @@
   /** Every element of the document that matches WATCHED, once the changes below are caught up. */
   /** @type {Set<Element>} */
   const watched = new Set();
-  /** Nodes added, and elements whose watched attributes changed, since the list was caught up. */
+  /** Buttons that may read "Войти": every such button of the document, once caught up. */
+  /** @type {Set<Element>} */
+  const signInButtons = new Set();
+  /** Nodes added since the two lists above were caught up: anything may lie inside them. */
   /** @type {Set<Node>} */
   const unchecked = new Set();
+  /** Nodes whose attributes, children or text changed since then. */
+  /** @type {Set<Node>} */
+  const touched = new Set();
   /** Nodes whose text, and so their ancestors' text, changed since the last search. */
   /** @type {Set<Node>} */
   const changedText = new Set();
@@ -169,10 +175,8 @@
   /** @param {MutationRecord[]} records */
   function noteChanges(records) {
     for (const record of records) {
-      if (record.type === 'attributes') {
-        unchecked.add(record.target);
-        continue;
-      }
+      touched.add(record.target);
+      if (record.type === 'attributes') continue;
       changedText.add(record.target);
       for (const node of record.addedNodes) {
         addedNodes.add(node);
@@ -187,14 +191,7 @@
    * @param {string} selector
    */
   function findWatched(selector) {
-    if (watch) noteChanges(watch.takeRecords());
-    for (const node of unchecked) {
-      if (node !== document && (node.nodeType !== Node.ELEMENT_NODE || !document.contains(node))) continue;
-      const root = /** @type {Element | Document} */ (node);
-      if (root instanceof Element && root.matches(WATCHED)) watched.add(root);
-      for (const element of root.querySelectorAll(WATCHED)) watched.add(element);
-    }
-    unchecked.clear();
+    catchUp();
     // An element comes back on the list through the change that puts it back in place.
     /** @type {Element[]} */
     const found = [];
@@ -203,6 +200,37 @@
       else if (element.matches(selector)) found.push(element);
     }
     return found.length > 1 ? found.sort(inDocumentOrder) : found;
+  }
+
+  /** Brings the watched elements and the sign-in buttons up to date with the document. */
+  function catchUp() {
+    if (watch) noteChanges(watch.takeRecords());
+    for (const node of unchecked) {
+      if (node !== document && (node.nodeType !== Node.ELEMENT_NODE || !document.contains(node))) continue;
+      const root = /** @type {Element | Document} */ (node);
+      if (root instanceof Element) note(root);
+      for (const element of root.querySelectorAll(`${WATCHED},button`)) note(element);
+    }
+    for (const node of touched) {
+      const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+      if (!element || !document.contains(element)) continue;
+      if (element.matches(WATCHED)) watched.add(element);
+      // A button's text is the text of everything inside it.
+      for (let button = element.closest('button'); button; button = enclosingButton(button)) signInButtons.add(button);
+    }
+    unchecked.clear();
+    touched.clear();
+  }
+
+  /** @param {Element} button */
+  function enclosingButton(button) {
+    return button.parentElement ? button.parentElement.closest('button') : null;
+  }
+
+  /** @param {Element} element */
+  function note(element) {
+    if (element.matches(WATCHED)) watched.add(element);
+    if (element.matches('button')) signInButtons.add(element);
   }
 
   /**
@@ -262,8 +290,11 @@
 
   /** Hides the first visible "Войти" button in the lower left part of the viewport. */
   function hideLoginButton() {
-    for (const button of document.getElementsByTagName('button')) {
-      if ((button.textContent || '').trim() !== 'Войти') continue;
+    catchUp();
+    for (const button of signInButtons) {
+      if (!document.contains(button) || (button.textContent || '').trim() !== 'Войти') signInButtons.delete(button);
+    }
+    for (const button of [...signInButtons].sort(inDocumentOrder)) {
       const rect = button.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
         hide(button);
