@@ -13,6 +13,10 @@ const [name, args] = arguments[0];
 Promise.resolve().then(() => window.bench[name](...args))
   .then((value) => done({ value }), (error) => done({ error: String(error) }));`;
 
+// Whether the benchmark page, with its probe, is the one shown.
+const PROBED = `arguments[arguments.length - 1](typeof window.bench === 'object' && window.bench !== null);`;
+const LOAD_ATTEMPTS = 3;
+
 /** Starts the bridge; resolves once the program's window is up and driven. */
 export async function startWebKit(base) {
   const bridge = spawn('/usr/bin/python3', [BRIDGE], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -39,7 +43,15 @@ export async function startWebKit(base) {
     throw new Error(ready.error);
   }
   return {
-    goto: (entries) => send({ url: `${base}?entries=${entries}` }),
+    // The program's own first page may still be on its way when the first address is given, and
+    // then replaces it: load again until the probe is there.
+    async goto(entries) {
+      for (let attempt = 1; ; attempt += 1) {
+        await send({ url: `${base}?entries=${entries}` });
+        if (await send({ script: PROBED })) return;
+        if (attempt === LOAD_ATTEMPTS) throw new Error(`the benchmark page did not stay loaded in ${LOAD_ATTEMPTS} attempts`);
+      }
+    },
     async run(name, args) {
       const result = await send({ script: RUN, arg: [name, args] });
       if (result.error) throw new Error(result.error);

@@ -31,6 +31,9 @@
   const PREVIEW_TEXTS = ['Предварительный просмотр', 'Preview'];
   const LONGEST_PREVIEW = Math.max(...PREVIEW_TEXTS.map((text) => text.length));
   const TEXT_NODES = NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION;
+  const SIDEBAR = '[data-slot="sidebar"]';
+  const FOOTER_ACTION = '[data-slot="sidebar.footer.action"]';
+  const ROW = `[${ACCOUNT}]`;
 
   /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
   const BRAND_SLOTS = [
@@ -38,6 +41,9 @@
     ['sidebar.brand.name', name, undefined],
     ['conversation.hero.brand.mark', mark, 44],
   ];
+
+  /** Everything the pass looks up by attribute: kept on a short list instead of searched for. */
+  const WATCHED = BRAND_SLOTS.map(([slot]) => slotSelector(slot)).concat(SIDEBAR, FOOTER_ACTION, ROW).join(',');
 
   const ROW_RULES = [
     ['[data-zelvora-account]', 'display:flex;align-items:center;gap:7px;width:100%;min-height:32px;padding:6px 9px;border:0;border-radius:12px;background:transparent;color:inherit;font-family:inherit;font-size:14px;font-weight:400;line-height:1.2;cursor:pointer;text-align:left;-webkit-appearance:none;appearance:none'],
@@ -64,9 +70,21 @@
   /** @type {unknown[]} */
   let windows = [];
   let open = false;
-  /** Watches the whole document for text that may form a label; made by the first search. */
+  /** Watches the whole document, so that no pass has to search all of it; made by the first pass. */
   /** @type {MutationObserver | null} */
-  let textWatch = null;
+  let watch = null;
+  /** Every element of the document that matches WATCHED, once the changes below are caught up. */
+  /** @type {Set<Element>} */
+  const watched = new Set();
+  /** Buttons that may read "Войти": every such button of the document, once caught up. */
+  /** @type {Set<Element>} */
+  const signInButtons = new Set();
+  /** Nodes added since the two lists above were caught up: anything may lie inside them. */
+  /** @type {Set<Node>} */
+  const unchecked = new Set();
+  /** Nodes whose attributes, children or text changed since then. */
+  /** @type {Set<Node>} */
+  const touched = new Set();
   /** Nodes whose text, and so their ancestors' text, changed since the last search. */
   /** @type {Set<Node>} */
   const changedText = new Set();
@@ -80,7 +98,7 @@
   // The agent's own marks must never show, not even for the first paint before the first pass.
   attachStyle(createStyle(
     '',
-    BRAND_SLOTS.map(([slot]) => `[data-slot="${slot}"]`).join(',') + '{visibility:hidden!important}',
+    BRAND_SLOTS.map(([slot]) => slotSelector(slot)).join(',') + '{visibility:hidden!important}',
   ));
 
   window.addEventListener('message', onMessage);
@@ -123,6 +141,7 @@
   function apply() {
     if (!document.body) return;
     if (!onAgentPage()) return;
+    watchDocument();
     if (/deepseek/i.test(document.title)) document.title = NAME;
     for (const [slot, html, size] of BRAND_SLOTS) swap(slot, html, size);
     hideLoginButton();
@@ -130,6 +149,101 @@
     if (!layoutWatch) layoutWatch = watchLayout();
     hidePreview();
     setIcon();
+  }
+
+  // ---- Watching the document ----
+
+  /**
+   * Starts the one observer behind every search of the pass. The whole document then counts as
+   * just added, so the first searches cover all of it and later ones only what changed.
+   */
+  function watchDocument() {
+    if (watch) return;
+    watch = new MutationObserver(noteChanges);
+    // Not only child lists: a label may also come from text edited in place.
+    watch.observe(document, {
+      childList: true,
+      characterData: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['data-slot', ACCOUNT],
+    });
+    addedNodes.add(document);
+    unchecked.add(document);
+  }
+
+  /** @param {MutationRecord[]} records */
+  function noteChanges(records) {
+    for (const record of records) {
+      touched.add(record.target);
+      if (record.type === 'attributes') continue;
+      changedText.add(record.target);
+      for (const node of record.addedNodes) {
+        addedNodes.add(node);
+        unchecked.add(node);
+      }
+    }
+  }
+
+  /**
+   * The elements of the document that match the selector, one of those in WATCHED, in document
+   * order, as querySelectorAll would give them.
+   * @param {string} selector
+   */
+  function findWatched(selector) {
+    catchUp();
+    // An element comes back on the list through the change that puts it back in place.
+    /** @type {Element[]} */
+    const found = [];
+    for (const element of watched) {
+      if (!document.contains(element) || !element.matches(WATCHED)) watched.delete(element);
+      else if (element.matches(selector)) found.push(element);
+    }
+    return found.length > 1 ? found.sort(inDocumentOrder) : found;
+  }
+
+  /** Brings the watched elements and the sign-in buttons up to date with the document. */
+  function catchUp() {
+    if (watch) noteChanges(watch.takeRecords());
+    for (const node of unchecked) {
+      if (node !== document && (node.nodeType !== Node.ELEMENT_NODE || !document.contains(node))) continue;
+      const root = /** @type {Element | Document} */ (node);
+      if (root instanceof Element) note(root);
+      for (const element of root.querySelectorAll(`${WATCHED},button`)) note(element);
+    }
+    for (const node of touched) {
+      const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+      if (!element || !document.contains(element)) continue;
+      if (element.matches(WATCHED)) watched.add(element);
+      // A button's text is the text of everything inside it.
+      for (let button = element.closest('button'); button; button = enclosingButton(button)) signInButtons.add(button);
+    }
+    unchecked.clear();
+    touched.clear();
+  }
+
+  /** @param {Element} button */
+  function enclosingButton(button) {
+    return button.parentElement ? button.parentElement.closest('button') : null;
+  }
+
+  /** @param {Element} element */
+  function note(element) {
+    if (element.matches(WATCHED)) watched.add(element);
+    if (element.matches('button')) signInButtons.add(element);
+  }
+
+  /**
+   * @param {Node} a
+   * @param {Node} b
+   */
+  function inDocumentOrder(a, b) {
+    return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+  }
+
+  /** @param {string} slot */
+  function slotSelector(slot) {
+    return `[data-slot="${slot}"]`;
   }
 
   // ---- Rebranding ----
@@ -142,7 +256,7 @@
    * @param {number} [size]
    */
   function swap(slot, html, size) {
-    for (const element of document.querySelectorAll(`[data-slot="${slot}"]`)) {
+    for (const element of findWatched(slotSelector(slot))) {
       hide(element);
       const next = element.nextElementSibling;
       if (next && next.getAttribute(MARKER) === '1') continue;
@@ -176,8 +290,11 @@
 
   /** Hides the first visible "Войти" button in the lower left part of the viewport. */
   function hideLoginButton() {
-    for (const button of document.getElementsByTagName('button')) {
-      if ((button.textContent || '').trim() !== 'Войти') continue;
+    catchUp();
+    for (const button of signInButtons) {
+      if (!document.contains(button) || (button.textContent || '').trim() !== 'Войти') signInButtons.delete(button);
+    }
+    for (const button of [...signInButtons].sort(inDocumentOrder)) {
       const rect = button.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
         hide(button);
@@ -199,41 +316,26 @@
     const visited = new Set();
     /** @type {Set<HTMLElement>} */
     const found = new Set();
-    if (textWatch) {
-      noteTextChanges(textWatch.takeRecords());
-      for (const node of changedText) {
-        const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
-        if (element && document.contains(element)) climb(element, visited, found);
-      }
-      for (const node of addedNodes) {
-        if (document.contains(node)) climbFromText(node, visited, found);
-      }
-      changedText.clear();
-      addedNodes.clear();
-    } else {
-      // The body observer leaves out text edited in place, which a label may come from too.
-      textWatch = new MutationObserver(noteTextChanges);
-      textWatch.observe(document, { childList: true, characterData: true, subtree: true });
-      climbFromText(document, visited, found);
+    if (watch) noteChanges(watch.takeRecords());
+    for (const node of changedText) {
+      const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+      if (element && document.contains(element)) climb(element, visited, found);
     }
+    for (const node of addedNodes) {
+      if (document.contains(node)) climbFromText(node, visited, found);
+    }
+    changedText.clear();
+    addedNodes.clear();
     // A label whose text changed was judged by the climbs; one out of their reach may still have
     // lost its label text to a change below it, so its text is read again.
     const kept = labels.filter((element) =>
       !visited.has(element) && document.contains(element) && PREVIEW_TEXTS.includes(shortText(element) ?? ''));
     labels = kept.concat([...found]);
     // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
-    if (found.size) labels.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+    if (found.size) labels.sort(inDocumentOrder);
     for (const element of labels) {
       const rect = element.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
-    }
-  }
-
-  /** @param {MutationRecord[]} records */
-  function noteTextChanges(records) {
-    for (const record of records) {
-      changedText.add(record.target);
-      for (const node of record.addedNodes) addedNodes.add(node);
     }
   }
 
@@ -307,7 +409,7 @@
   // ---- Account row ----
 
   function sidebarColumn() {
-    const sidebar = document.querySelector('[data-slot="sidebar"]');
+    const [sidebar] = findWatched(SIDEBAR);
     return sidebar ? sidebar.parentElement : null;
   }
 
@@ -397,7 +499,7 @@
 
   /** Creates, places and renders the account row in the sidebar footer. */
   function ensureRow() {
-    const action = document.querySelector('[data-slot="sidebar.footer.action"]');
+    const [action] = findWatched(FOOTER_ACTION);
     const container = action ? action.parentElement : null;
     const compact = collapsed();
     const host = container && (compact ? container.parentElement : container);
@@ -405,10 +507,11 @@
     styleRowOnce();
 
     // The row lives in one place only: drop a row left under the host of the other mode.
-    for (const stale of document.querySelectorAll(`[${ACCOUNT}]`)) {
+    const rows = findWatched(ROW);
+    for (const stale of rows) {
       if (stale.parentElement !== host) stale.remove();
     }
-    let row = host.querySelector(`[${ACCOUNT}]`);
+    let row = rows.find((kept) => kept.parentElement === host);
     if (!row) {
       row = document.createElement('button');
       row.setAttribute('type', 'button');
@@ -525,7 +628,7 @@
    */
   function onOutsidePress(event) {
     const target = event.target;
-    if (target instanceof Element && target.closest(`[${ACCOUNT}]`)) return;
+    if (target instanceof Element && target.closest(ROW)) return;
     window.parent.postMessage({ type: 'zelvora-dismiss' }, '*');
   }
 
@@ -538,7 +641,7 @@
     } else if (PANEL_KEYS.includes(event.key)) {
       // Works without a rendered row too: the shell page then toggles without moving the panel.
       event.preventDefault();
-      const row = document.querySelector(`[${ACCOUNT}]`);
+      const row = document.querySelector(ROW);
       postToggle(row ? row.getBoundingClientRect() : null);
     }
   }

@@ -249,3 +249,88 @@ test('a document without a body gets no pass, yet keeps its listeners and raises
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// What the pass looks for is followed through the document's changes, not searched for again:
+// each case changes the page after the first pass, in a way such a follower could miss.
+const LATE_CASES = [
+  {
+    name: 'a slot element that arrives deep inside a new subtree',
+    body: '<div id="box"></div>',
+    change: () => { document.getElementById('box').innerHTML = '<div><p><span id="late" data-slot="sidebar.brand.name">x</span></p></div>'; },
+    swapped: ['late'],
+  },
+  {
+    name: 'an element already in place that gets a slot attribute',
+    body: '<span id="plain">x</span>',
+    change: () => document.getElementById('plain').setAttribute('data-slot', 'sidebar.brand.mark'),
+    swapped: ['plain'],
+  },
+  {
+    name: 'a slot attribute that changes to a brand slot',
+    body: '<span id="other" data-slot="sidebar.brand.title">x</span>',
+    change: () => document.getElementById('other').setAttribute('data-slot', 'conversation.hero.brand.mark'),
+    swapped: ['other'],
+  },
+  {
+    name: 'a slot element taken out and put back elsewhere',
+    body: '<span id="moved" data-slot="sidebar.brand.name">x</span><div id="box"></div>',
+    change: () => document.getElementById('box').append(document.getElementById('moved')),
+    swapped: ['moved'],
+  },
+  {
+    name: 'footer actions that arrive later get the row',
+    body: '<div id="column"><nav data-slot="sidebar"></nav></div>',
+    change: () => document.getElementById('column').insertAdjacentHTML('beforeend',
+      '<div id="actions"><button data-slot="sidebar.footer.action">S</button></div>'),
+    row: 'actions',
+  },
+  {
+    name: 'a button already in place that becomes a footer action gets the row',
+    body: '<div id="column"><nav data-slot="sidebar"></nav><div id="actions"><button id="later">S</button></div></div>',
+    change: () => document.getElementById('later').setAttribute('data-slot', 'sidebar.footer.action'),
+    row: 'actions',
+  },
+  {
+    name: 'a row put elsewhere by the page is dropped',
+    body: '<div id="column"><nav data-slot="sidebar"></nav><div id="actions"><button data-slot="sidebar.footer.action">S</button></div></div><div id="elsewhere"></div>',
+    change: () => document.getElementById('elsewhere').insertAdjacentHTML('beforeend', '<button data-zelvora-account="1">x</button>'),
+    row: 'actions',
+  },
+  {
+    name: 'a low button whose text turns into "Войти" in place',
+    body: '<button id="later" style="position:absolute;left:10px;top:500px">Вход</button>',
+    change: () => { document.getElementById('later').firstChild.data = 'Войти'; },
+    hidden: ['later'],
+  },
+  {
+    name: 'a low "Войти" button that arrives inside a new subtree, its text split over spans',
+    body: '<div id="box"></div>',
+    change: () => {
+      document.getElementById('box').innerHTML =
+        '<div><button id="split" style="position:absolute;left:10px;top:500px"><span>Вой</span><span>ти</span></button></div>';
+    },
+    hidden: ['split'],
+  },
+];
+
+test('slots, footer actions, rows and sign-in buttons that arrive or change after the first pass are found', async () => {
+  for (const [index, { name, body, change, swapped = [], row = null, hidden = [] }] of LATE_CASES.entries()) {
+    env.fixtures.page(`/late${index}`, html(body, '<title>x</title><script src="/counter.js"></script>'));
+    const page = await open(env.fixtures.agent + `/late${index}`);
+    await tick(page);
+    // An attribute change alone causes no pass: the tick after it does.
+    await page.evaluate(change);
+    await tick(page);
+    const seen = await page.evaluate(() => {
+      const hiddenIds = [...document.querySelectorAll('[id]')].filter((element) => element.style.display === 'none');
+      const swappedIds = hiddenIds.filter((element) => element.nextElementSibling?.getAttribute('data-zelvora') === '1');
+      return {
+        swapped: swappedIds.map((element) => element.id),
+        hidden: hiddenIds.filter((element) => !swappedIds.includes(element)).map((element) => element.id),
+        rows: [...document.querySelectorAll('[data-zelvora-account]')].map((element) => element.parentElement.id),
+      };
+    });
+    assert.deepEqual(seen, { swapped, hidden, rows: row ? [row] : [] }, name);
+    await page.close();
+  }
+});
