@@ -1,6 +1,7 @@
 """Helpers shared by the desktop tests: the test hosts, the tray's texts, the main window's state
 and the program's own processes. Test files import these from here, never from each other."""
 import os
+import re
 import subprocess
 
 from harness import MARKER, HeadlessDesktop, build_dir, fixed_ports, wait_until
@@ -14,6 +15,16 @@ QUIT = "Выход"
 TITLE = "Zelvora"
 # The shell page's sign-in button.
 SUBMIT = "button.primary[type=submit]"
+
+
+# WebKit's helper processes write to the program's standard error too; what the web and network
+# processes report (inside the sandbox, about their own session) is not the program's own output.
+WEBKIT_HELPER_LINE = re.compile(r"^(\*\* )?\((WebKitWebProcess|WebKitNetworkProcess):\d+\)")
+
+
+def program_lines(stderr):
+    """The lines of `stderr` that the program's own process wrote."""
+    return [line for line in stderr.splitlines() if not WEBKIT_HELPER_LINE.match(line)]
 
 
 def start_page_host():

@@ -10,7 +10,7 @@ import unittest
 
 from harness import HeadlessDesktop
 from sni_watcher import StandInWatcher
-from support import TITLE, wait_for_state
+from support import TITLE, program_lines, wait_for_state
 
 # What the indicator, menu and toolkit libraries print when left to themselves.
 LIBRARY_NOISE = re.compile(r"CRITICAL|WARNING|appindicator|dbusmenu", re.IGNORECASE)
@@ -32,7 +32,7 @@ class TrayHostsTest(unittest.TestCase):
         self.assertEqual(app.wait(timeout=30), 0, app.stderr())
 
     def assert_quiet(self, app, allowed=()):
-        noise = [line for line in app.stderr().splitlines()
+        noise = [line for line in program_lines(app.stderr())
                  if LIBRARY_NOISE.search(line) and line not in allowed]
         self.assertEqual(noise, [], app.stderr())
 

@@ -12,8 +12,7 @@ import re
 import unittest
 
 from harness import build_dir, wait_until
-from support import StandSession
-from support import TITLE
+from support import TITLE, StandSession, program_lines
 
 SET_TITLE = re.compile(r'xdg_toplevel@\d+\.set_title\("([^"]*)"\)')
 
@@ -24,12 +23,10 @@ def window_titles(app):
 
 def noise(app):
     """Warnings of the toolkit and the tray libraries in the program's own process, but for the
-    ones about the missing seat, which headless weston causes in any GTK program. The sandboxed
-    web process warns of its own that this bare session has no settings portal."""
-    return [line for line in app.stderr().splitlines()
+    ones about the missing seat, which headless weston causes in any GTK program."""
+    return [line for line in program_lines(app.stderr())
             if re.search(r"CRITICAL|WARNING|appindicator|dbusmenu", line, re.IGNORECASE)
-            and "gdk_seat_get_keyboard" not in line
-            and not line.startswith("(WebKitWebProcess:")]
+            and "gdk_seat_get_keyboard" not in line]
 
 
 def environment_of(app):
