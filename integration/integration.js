@@ -34,6 +34,7 @@
   const SIDEBAR = '[data-slot="sidebar"]';
   const FOOTER_ACTION = '[data-slot="sidebar.footer.action"]';
   const ROW = `[${ACCOUNT}]`;
+  const ICON = 'link[rel="icon"]';
 
   /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
   const BRAND_SLOTS = [
@@ -69,6 +70,9 @@
   let email = '';
   /** @type {unknown[]} */
   let windows = [];
+  /** The lowest share left over `windows`, kept beside them so that a pass need not go through them. */
+  /** @type {number | undefined} */
+  let lowest;
   let open = false;
   /** Watches the whole document, so that no pass has to search all of it; made by the first pass. */
   /** @type {MutationObserver | null} */
@@ -76,9 +80,24 @@
   /** Every element of the document that matches WATCHED, once the changes below are caught up. */
   /** @type {Set<Element>} */
   const watched = new Set();
+  /** The watched elements by selector, in document order; cleared when `watched` may be stale. */
+  /** @type {Map<string, Element[]>} */
+  const watchedBySelector = new Map();
+  /** True when a change may have removed, moved or re-marked a watched element, or added one. */
+  let watchedStale = true;
   /** Buttons that may read "Войти": every such button of the document, once caught up. */
   /** @type {Set<Element>} */
   const signInButtons = new Set();
+  /** The buttons that read "Войти", in document order, while `buttonsStale` is false. */
+  /** @type {Element[]} */
+  let signInOrder = [];
+  /** True when a button may have come, moved or changed its text. */
+  let buttonsStale = true;
+  /** The icon link the last pass pointed at the logo. */
+  /** @type {HTMLLinkElement | null} */
+  let iconLink = null;
+  /** True when an icon link may have come, or one may point elsewhere now. */
+  let iconStale = true;
   /** Nodes added since the two lists above were caught up: anything may lie inside them. */
   /** @type {Set<Node>} */
   const unchecked = new Set();
@@ -166,23 +185,56 @@
       characterData: true,
       subtree: true,
       attributes: true,
-      attributeFilter: ['data-slot', ACCOUNT],
+      attributeFilter: ['data-slot', ACCOUNT, 'rel', 'href'],
     });
     addedNodes.add(document);
     unchecked.add(document);
   }
 
-  /** @param {MutationRecord[]} records */
+  /**
+   * Sorts the records into what the searches look at. A change that neither adds nor removes
+   * text or elements (a comment, say) changes nothing any search could find, and is left out.
+   * @param {MutationRecord[]} records
+   */
   function noteChanges(records) {
     for (const record of records) {
+      if (record.type === 'attributes') {
+        touched.add(record.target);
+        if (record.attributeName === 'rel' || record.attributeName === 'href') iconStale = true;
+        else watchedStale = true;
+        continue;
+      }
+      if (record.type === 'characterData' ? !isText(record.target) : !changesText(record)) continue;
       touched.add(record.target);
-      if (record.type === 'attributes') continue;
       changedText.add(record.target);
+      // A button taken out measures zero, which the sign-in search skips anyway: only the
+      // watched elements must be checked again.
+      if (record.removedNodes.length) watchedStale = true;
       for (const node of record.addedNodes) {
         addedNodes.add(node);
         unchecked.add(node);
       }
     }
+  }
+
+  /**
+   * Whether a change of a child list adds or removes anything that holds text or elements.
+   * @param {MutationRecord} record
+   */
+  function changesText(record) {
+    for (const node of record.addedNodes) if (holdsText(node)) return true;
+    for (const node of record.removedNodes) if (holdsText(node)) return true;
+    return false;
+  }
+
+  /** @param {Node} node */
+  function holdsText(node) {
+    return node.nodeType === Node.ELEMENT_NODE || isText(node);
+  }
+
+  /** Takes the records the observer holds but has not delivered yet. */
+  function takeChanges() {
+    if (watch) noteChanges(watch.takeRecords());
   }
 
   /**
@@ -192,31 +244,38 @@
    */
   function findWatched(selector) {
     catchUp();
-    // An element comes back on the list through the change that puts it back in place.
-    /** @type {Element[]} */
-    const found = [];
-    for (const element of watched) {
-      if (!document.contains(element) || !element.matches(WATCHED)) watched.delete(element);
-      else if (element.matches(selector)) found.push(element);
+    if (watchedStale) {
+      // An element comes back on the list through the change that puts it back in place.
+      for (const element of watched) {
+        if (!document.contains(element) || !element.matches(WATCHED)) watched.delete(element);
+      }
+      watchedBySelector.clear();
+      watchedStale = false;
     }
-    return found.length > 1 ? found.sort(inDocumentOrder) : found;
+    let found = watchedBySelector.get(selector);
+    if (!found) {
+      found = [...watched].filter((element) => element.matches(selector));
+      if (found.length > 1) found.sort(inDocumentOrder);
+      watchedBySelector.set(selector, found);
+    }
+    return found;
   }
 
   /** Brings the watched elements and the sign-in buttons up to date with the document. */
   function catchUp() {
-    if (watch) noteChanges(watch.takeRecords());
+    takeChanges();
     for (const node of unchecked) {
       if (node !== document && (node.nodeType !== Node.ELEMENT_NODE || !document.contains(node))) continue;
       const root = /** @type {Element | Document} */ (node);
       if (root instanceof Element) note(root);
-      for (const element of root.querySelectorAll(`${WATCHED},button`)) note(element);
+      for (const element of root.querySelectorAll(`${WATCHED},button,${ICON}`)) note(element);
     }
     for (const node of touched) {
       const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
       if (!element || !document.contains(element)) continue;
-      if (element.matches(WATCHED)) watched.add(element);
+      if (element.matches(WATCHED)) keepWatched(element);
       // A button's text is the text of everything inside it.
-      for (let button = element.closest('button'); button; button = enclosingButton(button)) signInButtons.add(button);
+      for (let button = element.closest('button'); button; button = enclosingButton(button)) keepButton(button);
     }
     unchecked.clear();
     touched.clear();
@@ -229,8 +288,22 @@
 
   /** @param {Element} element */
   function note(element) {
-    if (element.matches(WATCHED)) watched.add(element);
-    if (element.matches('button')) signInButtons.add(element);
+    if (element.matches(WATCHED)) keepWatched(element);
+    if (element.matches('button')) keepButton(element);
+    if (element.matches(ICON)) iconStale = true;
+  }
+
+  /** @param {Element} element */
+  function keepWatched(element) {
+    if (watched.has(element)) return;
+    watched.add(element);
+    watchedStale = true;
+  }
+
+  /** @param {Element} button */
+  function keepButton(button) {
+    signInButtons.add(button);
+    buttonsStale = true;
   }
 
   /**
@@ -291,10 +364,15 @@
   /** Hides the first visible "Войти" button in the lower left part of the viewport. */
   function hideLoginButton() {
     catchUp();
-    for (const button of signInButtons) {
-      if (!document.contains(button) || (button.textContent || '').trim() !== 'Войти') signInButtons.delete(button);
+    if (buttonsStale) {
+      for (const button of signInButtons) {
+        if (!document.contains(button) || (button.textContent || '').trim() !== 'Войти') signInButtons.delete(button);
+      }
+      signInOrder = [...signInButtons].sort(inDocumentOrder);
+      buttonsStale = false;
     }
-    for (const button of [...signInButtons].sort(inDocumentOrder)) {
+    // Sizes and places change without any change to the nodes: they are read on every pass.
+    for (const button of signInOrder) {
       const rect = button.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
         hide(button);
@@ -316,7 +394,8 @@
     const visited = new Set();
     /** @type {Set<HTMLElement>} */
     const found = new Set();
-    if (watch) noteChanges(watch.takeRecords());
+    takeChanges();
+    const textChanged = changedText.size > 0 || addedNodes.size > 0;
     for (const node of changedText) {
       const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
       if (element && document.contains(element)) climb(element, visited, found);
@@ -327,10 +406,13 @@
     changedText.clear();
     addedNodes.clear();
     // A label whose text changed was judged by the climbs; one out of their reach may still have
-    // lost its label text to a change below it, so its text is read again.
-    const kept = labels.filter((element) =>
-      !visited.has(element) && document.contains(element) && PREVIEW_TEXTS.includes(shortText(element) ?? ''));
-    labels = kept.concat([...found]);
+    // lost its label text to a change below it, so its text is read again. Without any change of
+    // text a label stays a label, and in the document.
+    if (textChanged) {
+      const kept = labels.filter((element) =>
+        !visited.has(element) && document.contains(element) && PREVIEW_TEXTS.includes(shortText(element) ?? ''));
+      labels = kept.concat([...found]);
+    }
     // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
     if (found.size) labels.sort(inDocumentOrder);
     for (const element of labels) {
@@ -394,16 +476,22 @@
   }
 
   function setIcon() {
+    catchUp();
+    // The link found last stays the first icon link, pointing at the logo, while it is in the
+    // document, no other icon link came and no link's rel or href changed.
+    if (!iconStale && iconLink && document.contains(iconLink)) return;
     const head = document.head;
     if (!head) return;
+    iconStale = false;
     /** @type {HTMLLinkElement | null} */
-    let link = document.querySelector('link[rel="icon"]');
+    let link = document.querySelector(ICON);
     if (!link) {
       link = document.createElement('link');
       link.rel = 'icon';
       head.appendChild(link);
     }
     if (link.href !== LOGO) link.href = LOGO;
+    iconLink = link;
   }
 
   // ---- Account row ----
@@ -443,12 +531,12 @@
    * entries, JavaScriptCore below a million), and the pass would then throw on every run.
    */
   function lowestPercent() {
-    let lowest;
+    let least;
     for (const record of windowRecords()) {
       const value = percentOf(record);
-      if (Number.isFinite(value) && (lowest === undefined || value < lowest)) lowest = value;
+      if (Number.isFinite(value) && (least === undefined || value < least)) least = value;
     }
-    return lowest;
+    return least;
   }
 
   /** @param {number} percent */
@@ -527,7 +615,6 @@
       else host.appendChild(row);
     }
 
-    const lowest = lowestPercent();
     // The tone goes in beside the rounded figure: 15 and 15.4 both read "15%" in different tones.
     const signature = [
       email,
@@ -611,6 +698,7 @@
         break;
       case 'zelvora-limits':
         windows = Array.isArray(data.windows) ? data.windows : [];
+        lowest = lowestPercent();
         if (data.email) email = String(data.email);
         break;
       case 'zelvora-account-state':

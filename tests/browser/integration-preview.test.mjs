@@ -50,6 +50,12 @@ const CASES = [
     hidden: ['split', 'parts'],
   },
   {
+    name: 'a comment that gives way to a space joins the two words of a label',
+    body: `<div id="joined" ${LABEL}>Предварительный<!-- -->просмотр</div>`,
+    hidden: [],
+    steps: [[() => document.getElementById('joined').childNodes[1].replaceWith(' '), ['joined']]],
+  },
+  {
     name: 'a label that appears later in an existing element, its text node replaced',
     body: '<div id="late">Загрузка</div>',
     hidden: [],

@@ -311,11 +311,32 @@ const LATE_CASES = [
     },
     hidden: ['split'],
   },
+  {
+    name: 'the icon link pointed elsewhere by the page',
+    body: '<p>x</p>',
+    change: () => { document.querySelector('link[rel="icon"]').href = '/other.png'; },
+  },
+  {
+    name: 'an icon link that arrives before the one in place',
+    body: '<p>x</p>',
+    change: () => document.head.insertAdjacentHTML('afterbegin', '<link rel="icon" href="/other.png">'),
+  },
+  {
+    name: 'a link in place that becomes the first icon link',
+    head: '<link rel="preload" as="image" href="/other.png">',
+    body: '<p>x</p>',
+    change: () => document.querySelector('link[rel="preload"]').setAttribute('rel', 'icon'),
+  },
+  {
+    name: 'the icon link taken out by the page',
+    body: '<p>x</p>',
+    change: () => document.querySelector('link[rel="icon"]').remove(),
+  },
 ];
 
-test('slots, footer actions, rows and sign-in buttons that arrive or change after the first pass are found', async () => {
-  for (const [index, { name, body, change, swapped = [], row = null, hidden = [] }] of LATE_CASES.entries()) {
-    env.fixtures.page(`/late${index}`, html(body, '<title>x</title><script src="/counter.js"></script>'));
+test('slots, footer actions, rows, sign-in buttons and icon links that arrive or change after the first pass are found', async () => {
+  for (const [index, { name, head = '', body, change, swapped = [], row = null, hidden = [] }] of LATE_CASES.entries()) {
+    env.fixtures.page(`/late${index}`, html(body, `<title>x</title><script src="/counter.js"></script>${head}`));
     const page = await open(env.fixtures.agent + `/late${index}`);
     await tick(page);
     // An attribute change alone causes no pass: the tick after it does.
@@ -328,9 +349,10 @@ test('slots, footer actions, rows and sign-in buttons that arrive or change afte
         swapped: swappedIds.map((element) => element.id),
         hidden: hiddenIds.filter((element) => !swappedIds.includes(element)).map((element) => element.id),
         rows: [...document.querySelectorAll('[data-zelvora-account]')].map((element) => element.parentElement.id),
+        icon: document.querySelector('link[rel="icon"]')?.href ?? null,
       };
     });
-    assert.deepEqual(seen, { swapped, hidden, rows: row ? [row] : [] }, name);
+    assert.deepEqual(seen, { swapped, hidden, rows: row ? [row] : [], icon: LOGO }, name);
     await page.close();
   }
 });
