@@ -10,4 +10,8 @@ bool tray_icon_reachable(const TrayHosts& hosts) {
   return hosts.x11 && hosts.x11_tray_manager;
 }
 
+bool tray_icon_worth_making(const TrayHosts& hosts) {
+  return hosts.watcher || (hosts.x11 && hosts.x11_tray_manager);
+}
+
 }  // namespace zelvora

@@ -17,4 +17,9 @@ struct TrayHosts {
 // only a system-tray manager embeds.
 bool tray_icon_reachable(const TrayHosts& hosts);
 
+// Whether making the indicator is worth it yet: a watcher takes its item (a host may come later),
+// or an X11 system-tray manager embeds its fall-back icon. Until then the indicator would show
+// nothing anywhere, and its libraries and fall-back icon would only take memory.
+bool tray_icon_worth_making(const TrayHosts& hosts);
+
 }  // namespace zelvora

@@ -66,6 +66,24 @@ class TrayHostsTest(unittest.TestCase):
         self.close_and_expect_exit(app)
         self.assert_quiet(app)
 
+    def test_a_watcher_that_comes_later_gets_the_item_with_its_menu(self):
+        """Nothing could show an icon at start, so the indicator libraries wait unloaded; the
+        first watcher gets the whole item."""
+        app, window = self.start()
+        with open(f"/proc/{app.pid}/maps") as maps:
+            self.assertNotIn("appindicator", maps.read())
+        with StandInWatcher(self.desktop) as watcher:
+            item = watcher.registered_item(app)
+            self.addCleanup(item.close)
+            self.assertEqual([label for _, label in item.menu_items()],
+                             ["Открыть Zelvora", "Выход"])
+            self.desktop.close_window(TITLE)
+            wait_for_state(self.desktop, window, "hidden", app)
+            item.click("Выход", await_reply=False)
+            self.assertEqual(app.wait(timeout=30), 0, app.stderr())
+        self.assertNotIn("tray unavailable", app.stderr())
+        self.assert_quiet(app)
+
     def test_an_x11_system_tray_counts_while_it_is_there(self):
         """Without a watcher the indicator falls back to an X11 status icon, which a system-tray
         manager embeds: closing hides while one runs, and its end brings the window back."""

@@ -34,5 +34,23 @@ TEST(TrayReach, FollowsWhatTheDesktopOffers) {
     EXPECT_EQ(tray_icon_reachable(c.hosts), c.reachable) << c.desktop;
 }
 
+// Fields as above; `indicator` plays no part in whether to make it.
+TEST(TrayReach, MakesTheIndicatorOnlyWhereSomethingTakesIt) {
+  const struct {
+    const char* desktop;
+    TrayHosts hosts;
+    bool worth_making;
+  } cases[] = {
+      {"no watcher and no tray manager on X11", {false, false, false, true, false}, false},
+      {"no watcher on Wayland", {false, false, false, false, false}, false},
+      {"a watcher with no host yet", {false, true, false, false, false}, true},
+      {"a watcher with its host", {false, true, true, true, false}, true},
+      {"an X11 system tray only", {false, false, false, true, true}, true},
+      {"a tray manager flag means nothing off X11", {false, false, false, false, true}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tray_icon_worth_making(c.hosts), c.worth_making) << c.desktop;
+}
+
 }  // namespace
 }  // namespace zelvora

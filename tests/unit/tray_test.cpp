@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,19 @@
 
 namespace zelvora {
 namespace {
+
+TEST(IndicatorLoader, CheckAgreesWithLoadingAndLeavesNothingLoaded) {
+  const char* library = "libayatana-appindicator3.so.1";
+  bool loaded_before = dlopen(library, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+  EXPECT_TRUE(check_indicator_library({"libz.so.1", library}).ok());
+  if (!loaded_before) {
+    EXPECT_EQ(dlopen(library, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after the check";
+  }
+  Status missing = check_indicator_library({"libzelvora-no-such-indicator.so.1", "libz.so.1"});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("libzelvora-no-such-indicator.so.1"), std::string::npos)
+      << missing.error();
+}
 
 TEST(IndicatorLoader, UsesTheFirstCandidateThatLoadsWithTheCalls) {
   // libz loads but is no indicator library: it is passed over like a missing file.

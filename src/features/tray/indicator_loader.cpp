@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace zelvora {
 
 namespace {
@@ -17,9 +19,9 @@ std::string last_dl_error() {
   return error ? error : "unknown error";
 }
 
-}  // namespace
-
-Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& candidates) {
+// The first candidate that opens and has every call, with its handle.
+Result<std::pair<IndicatorApi, void*>> open_indicator_library(
+    const std::vector<std::string>& candidates) {
   std::string errors;
   for (const std::string& candidate : candidates) {
     void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,7 +35,7 @@ Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& cand
         resolve(handle, "app_indicator_set_status", api.set_status) &&
         resolve(handle, "app_indicator_set_menu", api.set_menu) &&
         resolve(handle, "app_indicator_get_type", api.get_type)) {
-      return api;
+      return std::make_pair(api, handle);
     }
     errors += (errors.empty() ? "" : "; ") + candidate + ": " + last_dl_error();
     dlclose(handle);
@@ -41,6 +43,23 @@ Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& cand
   if (candidates.empty())
     return Failure{"no application-indicator library to try"};
   return Failure{"no application-indicator library could be loaded: " + errors};
+}
+
+}  // namespace
+
+Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& candidates) {
+  auto opened = open_indicator_library(candidates);
+  if (!opened.ok())
+    return Failure{opened.error()};
+  return opened.value().first;
+}
+
+Status check_indicator_library(const std::vector<std::string>& candidates) {
+  auto opened = open_indicator_library(candidates);
+  if (!opened.ok())
+    return Failure{opened.error()};
+  dlclose(opened.value().second);
+  return Ok{};
 }
 
 }  // namespace zelvora

@@ -42,4 +42,8 @@ struct IndicatorApi {
 // the rest of the process: it registers GObject types, which cannot be unloaded safely.
 Result<IndicatorApi> load_indicator_library(const std::vector<std::string>& candidates);
 
+// Whether load_indicator_library() would succeed, leaving nothing loaded: the candidate that
+// loads is closed again before anything of it has run, so it has registered no types yet.
+Status check_indicator_library(const std::vector<std::string>& candidates);
+
 }  // namespace zelvora

@@ -1,6 +1,8 @@
 #include "features/tray/tray.h"
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "base/cancel_after.h"
 #include "base/environment.h"
@@ -49,20 +51,49 @@ void bring_back_if_hidden(Application& app) {
     show_main(app);
 }
 
-// TRAY_READY says whether the icon can be seen and clicked, as the desktop changes.
-void apply_tray_hosts(Application& app, TrayHosts hosts) {
-  hosts.indicator = true;
-  bool was_ready = TRAY_READY;
-  TRAY_READY = tray_icon_reachable(hosts);
-  if (was_ready && !TRAY_READY)
-    bring_back_if_hidden(app);
-}
+// Follows the desktop and makes the tray icon the first time something there can take it; once
+// made, the icon stays for the rest of the run. Sets TRAY_READY as the desktop changes.
+class TrayOnDemand {
+ public:
+  TrayOnDemand(Application& app, GDBusConnection* bus, const RgbaImage& icon,
+               std::vector<std::string> libraries)
+      : app_(app), icon_(icon), libraries_(std::move(libraries)) {
+    watch_ = std::make_unique<TrayHostWatch>(bus, gdk_display_get_default(),
+                                             [this](const TrayHosts& hosts) { follow(hosts); });
+  }
 
-void follow_tray_hosts(Application& app, GDBusConnection* bus) {
-  app.keep(std::make_shared<TrayHostWatch>(
-      bus, gdk_display_get_default(),
-      [&app](const TrayHosts& hosts) { apply_tray_hosts(app, hosts); }));
-}
+ private:
+  void follow(TrayHosts hosts) {
+    if (!tray_ && !gave_up_ && tray_icon_worth_making(hosts))
+      make_tray();
+    hosts.indicator = tray_ != nullptr;
+    bool was_ready = TRAY_READY;
+    TRAY_READY = tray_icon_reachable(hosts);
+    if (was_ready && !TRAY_READY)
+      bring_back_if_hidden(app_);
+  }
+
+  void make_tray() {
+    Application& app = app_;
+    auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
+                                 [&app](const std::string& id) { handle_tray_menu(app, id); });
+    auto tray = create_tray_icon(icon_, std::move(menu), libraries_);
+    if (!tray.ok()) {
+      // Said once: the next change of the desktop does not try again.
+      std::fprintf(stderr, "tray unavailable: %s\n", tray.error().c_str());
+      gave_up_ = true;
+      return;
+    }
+    tray_ = std::move(tray.value());
+  }
+
+  Application& app_;
+  RgbaImage icon_;
+  std::vector<std::string> libraries_;
+  std::unique_ptr<TrayIcon> tray_;
+  bool gave_up_ = false;
+  std::unique_ptr<TrayHostWatch> watch_;  // last: it goes first and reports no more
+};
 
 }  // namespace
 
@@ -77,15 +108,14 @@ void add_tray(Application& app, const RgbaImage& icon,
   }
   GRef<GDBusConnection> kept_bus = bus.value();
   app.keep(std::shared_ptr<GDBusConnection>(kept_bus.release(), g_object_unref));
-  auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
-                               [&app](const std::string& id) { handle_tray_menu(app, id); });
-  auto tray = create_tray_icon(icon, std::move(menu), indicator_libraries);
-  if (!tray.ok()) {
-    std::fprintf(stderr, "tray unavailable: %s\n", tray.error().c_str());
+  // The icon is made only once the desktop can take it, but a library that cannot be loaded is
+  // said at start-up, wherever the program runs.
+  Status library = check_indicator_library(indicator_libraries);
+  if (!library.ok()) {
+    std::fprintf(stderr, "tray unavailable: %s\n", library.error().c_str());
     return;
   }
-  app.keep(std::shared_ptr<TrayIcon>(std::move(tray.value())));
-  follow_tray_hosts(app, bus.value().get());
+  app.keep(std::make_shared<TrayOnDemand>(app, bus.value().get(), icon, indicator_libraries));
 }
 
 void handle_tray_menu(Application& app, const std::string& id) {
