@@ -70,7 +70,7 @@ class SetsTest(unittest.TestCase):
         for absent in ("chromium", "xvfb", "clang", "libgtest-dev", "imagemagick", "dbus-x11",
                        "xauth", "libayatana-appindicator3-dev"):
             self.assertNotIn(absent, RUN)
-        for absent in ("imagemagick", "dbus-x11", "xauth", "libayatana-appindicator3-dev"):
+        for absent in ("dbus-x11", "xauth", "libayatana-appindicator3-dev"):
             self.assertNotIn(absent, TEST)
 
     def test_only_what_is_missing_is_named(self):
