@@ -22,9 +22,7 @@ def some_other_library():
 
 class ProgramLibraryTest(unittest.TestCase):
     def setUp(self):
-        self.desktop = HeadlessDesktop()
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.enterContext(HeadlessDesktop())
 
     def executable_alone(self, library=None):
         """A copy of the executable in a folder of its own, with `library` (a path to copy or
@@ -58,9 +56,7 @@ class ProgramLibraryTest(unittest.TestCase):
 
     def test_a_second_copy_hands_off_without_loading_the_library(self):
         # A tray host, so that closing the window hides it instead of ending the program.
-        watcher = StandInWatcher(self.desktop)
-        watcher.__enter__()
-        self.addCleanup(watcher.__exit__, None, None, None)
+        watcher = self.enterContext(StandInWatcher(self.desktop))
         owner = self.desktop.launch()
         self.addCleanup(watcher.registered_item(owner).close)
         window = self.desktop.wait_for_window(TITLE, app=owner)

@@ -18,9 +18,7 @@ LIBRARY_NOISE = re.compile(r"CRITICAL|WARNING|appindicator|dbusmenu", re.IGNOREC
 
 class TrayHostsTest(unittest.TestCase):
     def setUp(self):
-        self.desktop = HeadlessDesktop()
-        self.desktop.__enter__()
-        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop = self.enterContext(HeadlessDesktop())
 
     def start(self, env=None):
         app = self.desktop.launch(env=env)
