@@ -1,5 +1,8 @@
 #include "app/setup.h"
 
+#include <memory>
+#include <utility>
+
 #include "app/identity.h"
 #include "base/environment.h"
 #include "carried/resources.h"
@@ -53,7 +56,9 @@ Status setup_app(Application& app, const StartPage& page) {
   Status url = check_url(page.url);
   if (!url.ok())
     return url;
-  Result<GRef<GdkPixbuf>> window_icon = to_pixbuf(icon.value());
+  // One copy of the pixels serves the window and, once it is made, the tray icon.
+  auto shared_icon = std::make_shared<const RgbaImage>(std::move(icon.value()));
+  Result<GRef<GdkPixbuf>> window_icon = to_pixbuf(shared_icon);
   if (!window_icon.ok())
     return Failure{window_icon.error()};
 
@@ -70,7 +75,7 @@ Status setup_app(Application& app, const StartPage& page) {
   if (!created.ok())
     return Failure{created.error()};
 
-  add_tray(app, icon.value(), page.indicator_libraries);
+  add_tray(app, std::move(shared_icon), page.indicator_libraries);
 
   Window& main_window = *created.value();
   accept_all_cookies(main_window);

@@ -51,8 +51,10 @@ Result<ProgramMain> load_program_library() {
   for (const std::string& path : candidates) {
     if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
       continue;
-    // Lazy binding, as for the libraries a program links: start-up resolves only what it calls.
-    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Loaded as if linked: lazy binding, so start-up resolves only what it calls, and global
+    // symbols, so later lookups by name see GTK and WebKit as in a linked program. Loaded
+    // locally, GTK's library took about 0.75 MiB more of its code into the first copy.
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     if (!library)
       return Failure{"cannot load the program library " + path + ": " + last_dl_error()};
     auto entry = reinterpret_cast<ProgramEntry>(dlsym(library, kProgramEntrySymbol));

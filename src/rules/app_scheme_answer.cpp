@@ -13,7 +13,7 @@ SchemeAnswer error_answer(std::string message) {
 
 SchemeAnswer answer_app_request(const AssetTable& assets, std::string_view uri) {
   for (const std::string& key : candidate_keys(request_path(uri))) {
-    const std::string* stored = assets.find(key);
+    const std::string_view* stored = assets.find(key);
     if (!stored)
       continue;
     std::optional<std::string> body = brotli_decompress(*stored);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/gobject_ptr.h"
 
@@ -15,8 +16,10 @@ struct DecoderDeleter {
   void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
 
+using ResourceData = std::vector<GBytesPtr>;
+
 void add_resources_below(const std::string& root, const std::string& folder,
-                         AssetTable::Entries& entries) {
+                         AssetTable::Entries& entries, ResourceData& kept) {
   GStrvPtr children(g_resources_enumerate_children((root + folder).c_str(),
                                                    G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (!children)
@@ -24,7 +27,7 @@ void add_resources_below(const std::string& root, const std::string& folder,
   for (gchar** child = children.get(); *child; ++child) {
     const std::string key = folder + *child;
     if (key.back() == '/') {
-      add_resources_below(root, key, entries);
+      add_resources_below(root, key, entries, kept);
       continue;
     }
     GBytesPtr data(
@@ -33,21 +36,31 @@ void add_resources_below(const std::string& root, const std::string& folder,
       continue;
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_bytes_get_data(data.get(), &size));
-    entries.emplace(key, std::string(bytes, size));
+    entries.emplace(key, std::string_view(bytes, size));
+    kept.push_back(std::move(data));
   }
 }
 
 }  // namespace
 
-const std::string* AssetTable::find(std::string_view key) const {
+AssetTable AssetTable::owning(Files compressed_by_key) {
+  auto files = std::make_shared<const Files>(std::move(compressed_by_key));
+  Entries entries;
+  for (const auto& [key, bytes] : *files)
+    entries.emplace(key, bytes);
+  return AssetTable(std::move(entries), std::move(files));
+}
+
+const std::string_view* AssetTable::find(std::string_view key) const {
   const auto found = entries_.find(key);
   return found == entries_.end() ? nullptr : &found->second;
 }
 
 AssetTable load_embedded_assets(const char* resource_path) {
   AssetTable::Entries entries;
-  add_resources_below(resource_path, "/", entries);
-  return AssetTable(std::move(entries));
+  auto kept = std::make_shared<ResourceData>();
+  add_resources_below(resource_path, "/", entries, *kept);
+  return AssetTable(std::move(entries), std::move(kept));
 }
 
 std::optional<std::string> brotli_decompress(std::string_view compressed) {

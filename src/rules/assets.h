@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,22 +15,31 @@ inline constexpr const char* kEmbeddedAssetsResourcePath = "/ru/zelvora/desktop/
 
 class AssetTable {
  public:
-  using Entries = std::map<std::string, std::string, std::less<>>;
+  // Views of the stored bytes; the table keeps alive whatever they point into.
+  using Entries = std::map<std::string, std::string_view, std::less<>>;
+  using Files = std::map<std::string, std::string, std::less<>>;
 
   AssetTable() = default;
-  explicit AssetTable(Entries compressed_by_key) : entries_(std::move(compressed_by_key)) {}
+  AssetTable(Entries compressed_by_key, std::shared_ptr<const void> storage)
+      : entries_(std::move(compressed_by_key)), storage_(std::move(storage)) {}
+
+  // A table that holds its own copy of the files, for tables built at run time.
+  static AssetTable owning(Files compressed_by_key);
 
   // The stored (compressed) bytes for a key such as "/index.html", or null when absent.
-  const std::string* find(std::string_view key) const;
+  const std::string_view* find(std::string_view key) const;
   const Entries& entries() const { return entries_; }
 
  private:
   Entries entries_;
+  std::shared_ptr<const void> storage_;
 };
 
 // Reads every file under `resource_path` from the program's registered GResources; keys are the
-// paths below it. A program built without the front-end gets an empty table (every request then
-// gets the error answer), which keeps test programs that link only the core library working.
+// paths below it. The table points into the resources, which stay in the program's read-only
+// data, so the front-end is not copied onto the heap. A program built without the front-end gets an
+// empty table (every request then gets the error answer), which keeps test programs that link only
+// the core library working.
 AssetTable load_embedded_assets(const char* resource_path = kEmbeddedAssetsResourcePath);
 
 // Decompresses a whole brotli stream; nothing when the data is corrupt or truncated.

@@ -103,7 +103,10 @@ RunOutcome Application::run(ShellParts parts, const char* argv0) {
 void Application::run_setup() {
   if (ending_ || !setup_hook_)
     return;
-  Status status = setup_hook_(*this);
+  // Setup runs once: what the hook holds (the start page and its script) goes when it returns.
+  SetupHook hook = std::move(setup_hook_);
+  setup_hook_ = nullptr;
+  Status status = hook(*this);
   if (!status.ok())
     fail("Failed to setup app: error encountered during setup hook: " + status.error());
 }

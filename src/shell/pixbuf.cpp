@@ -21,6 +21,25 @@ RgbaImage copy_pixels(GdkPixbuf* rgba) {
   return image;
 }
 
+Status check_size(const RgbaImage& image) {
+  const std::size_t expected = std::size_t(image.width) * std::size_t(image.height) * 4;
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
+    return Failure{"invalid icon image: " + std::to_string(image.width) + "x" +
+                   std::to_string(image.height) + " with " + std::to_string(image.pixels.size()) +
+                   " bytes"};
+  }
+  return Ok{};
+}
+
+GRef<GdkPixbuf> pixbuf_over(GBytes* pixels, const RgbaImage& image) {
+  return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      pixels, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
+}
+
+void release_shared_image(gpointer holder) {
+  delete static_cast<std::shared_ptr<const RgbaImage>*>(holder);
+}
+
 }  // namespace
 
 Result<RgbaImage> decode_png(const void* data, std::size_t size) {
@@ -48,15 +67,22 @@ Result<RgbaImage> decode_png(const void* data, std::size_t size) {
 }
 
 Result<GRef<GdkPixbuf>> to_pixbuf(const RgbaImage& image) {
-  const std::size_t expected = std::size_t(image.width) * std::size_t(image.height) * 4;
-  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != expected) {
-    return Failure{"invalid icon image: " + std::to_string(image.width) + "x" +
-                   std::to_string(image.height) + " with " + std::to_string(image.pixels.size()) +
-                   " bytes"};
-  }
+  Status size = check_size(image);
+  if (!size.ok())
+    return Failure{size.error()};
   GBytesPtr pixels(g_bytes_new(image.pixels.data(), image.pixels.size()));
-  return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
+  return pixbuf_over(pixels.get(), image);
+}
+
+Result<GRef<GdkPixbuf>> to_pixbuf(std::shared_ptr<const RgbaImage> image) {
+  Status size = check_size(*image);
+  if (!size.ok())
+    return Failure{size.error()};
+  const RgbaImage& shared = *image;
+  auto* holder = new std::shared_ptr<const RgbaImage>(std::move(image));
+  GBytesPtr pixels(g_bytes_new_with_free_func(shared.pixels.data(), shared.pixels.size(),
+                                              release_shared_image, holder));
+  return pixbuf_over(pixels.get(), shared);
 }
 
 }  // namespace zelvora

@@ -11,9 +11,9 @@ inline const std::string FIXTURE_APP_JS = "console.log('app');";
 
 namespace zelvora {
 
-inline AssetTable fixture_assets() {
+inline AssetTable::Files fixture_files() {
   using namespace std::string_literals;
-  return AssetTable(AssetTable::Entries{
+  return AssetTable::Files{
       {"/index.html",  // FIXTURE_INDEX_HTML
        "\x1f\x24\x00\xf8\x1d\xa9\x53\x9f\x3b\x5e\xbf\x68\x95\xb1\x29\x1e\xb9\x0c\x7b\xb3\xcb\x42"
        "\x78\x11\x26\x05\xc0\x40\x85\xcb\xb5\x2f\x00"s},
@@ -28,7 +28,11 @@ inline AssetTable fixture_assets() {
        "\x0f\x05\x80\x3c\x70\x3e\x64\x6f\x63\x73\x3c\x2f\x70\x3e\x03"s},
       {"/привет.txt",  // привет
        "\x8f\x05\x80\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\x03"s},
-  });
+  };
+}
+
+inline AssetTable fixture_assets() {
+  return AssetTable::owning(fixture_files());
 }
 
 }  // namespace zelvora

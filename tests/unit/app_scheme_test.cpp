@@ -75,9 +75,9 @@ TEST(AppSchemeAnswer, ServesTheTableWithFallBacksToTheShellPage) {
 }
 
 TEST(AppSchemeAnswer, WithoutIndexHtmlUnknownPathsGetThePlainTextError) {
-  AssetTable::Entries entries = fixture_assets().entries();
-  entries.erase("/index.html");
-  const AssetTable assets(std::move(entries));
+  AssetTable::Files files = fixture_files();
+  files.erase("/index.html");
+  const AssetTable assets = AssetTable::owning(std::move(files));
 
   for (const char* uri : {"zelvora://localhost/", "zelvora://localhost/settings"}) {
     const SchemeAnswer answer = answer_app_request(assets, uri);
@@ -91,7 +91,7 @@ TEST(AppSchemeAnswer, WithoutIndexHtmlUnknownPathsGetThePlainTextError) {
 }
 
 TEST(AppSchemeAnswer, CorruptStoredBytesGiveTheErrorNotAnEmptyPage) {
-  const AssetTable assets(AssetTable::Entries{{"/index.html", "not brotli at all"}});
+  const AssetTable assets = AssetTable::owning({{"/index.html", "not brotli at all"}});
   const SchemeAnswer answer = answer_app_request(assets, "zelvora://localhost/");
   EXPECT_EQ(answer.status, 500);
   EXPECT_EQ(answer.content_type, "text/plain");
@@ -99,7 +99,7 @@ TEST(AppSchemeAnswer, CorruptStoredBytesGiveTheErrorNotAnEmptyPage) {
 }
 
 TEST(BrotliDecompress, RefusesBrokenStreams) {
-  const std::string whole = *fixture_assets().find("/index.html");
+  const std::string whole(*fixture_assets().find("/index.html"));
   EXPECT_EQ(brotli_decompress(whole), FIXTURE_INDEX_HTML);
   EXPECT_EQ(brotli_decompress(whole.substr(0, whole.size() - 1)), std::nullopt);  // truncated
   EXPECT_EQ(brotli_decompress(whole + "x"), std::nullopt);                        // trailing bytes

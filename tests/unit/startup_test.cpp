@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/run.h"
@@ -118,6 +119,23 @@ TEST(RgbaImageTest, RejectsWhatIsNotAnImage) {
   Result<GRef<GdkPixbuf>> pixbuf = to_pixbuf(two_by_two);
   ASSERT_TRUE(pixbuf.ok());
   EXPECT_TRUE(gdk_pixbuf_get_has_alpha(pixbuf.value().get()));
+}
+
+TEST(RgbaImageTest, SharedImageBacksThePixbufWithoutACopy) {
+  auto image = std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 7)});
+  std::weak_ptr<const RgbaImage> watched = image;
+  const std::uint8_t* pixels = image->pixels.data();
+  Result<GRef<GdkPixbuf>> pixbuf = to_pixbuf(image);
+  ASSERT_TRUE(pixbuf.ok());
+  image.reset();
+  EXPECT_EQ(gdk_pixbuf_read_pixels(pixbuf.value().get()), pixels);
+  EXPECT_FALSE(watched.expired()) << "the pixbuf keeps the image";
+  pixbuf.value().reset();
+  EXPECT_TRUE(watched.expired()) << "and lets it go with the last pixbuf reference";
+
+  auto short_of_pixels =
+      std::make_shared<const RgbaImage>(RgbaImage{2, 2, std::vector<std::uint8_t>(15)});
+  EXPECT_FALSE(to_pixbuf(short_of_pixels).ok());
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ void bring_back_if_hidden(Application& app) {
 // made, the icon stays for the rest of the run. Sets TRAY_READY as the desktop changes.
 class TrayOnDemand {
  public:
-  TrayOnDemand(Application& app, GDBusConnection* bus, const RgbaImage& icon,
+  TrayOnDemand(Application& app, GDBusConnection* bus, std::shared_ptr<const RgbaImage> icon,
                std::vector<std::string> libraries)
-      : app_(app), icon_(icon), libraries_(std::move(libraries)) {
+      : app_(app), icon_(std::move(icon)), libraries_(std::move(libraries)) {
     watch_ = std::make_unique<TrayHostWatch>(bus, gdk_display_get_default(),
                                              [this](const TrayHosts& hosts) { follow(hosts); });
   }
@@ -77,7 +77,7 @@ class TrayOnDemand {
     Application& app = app_;
     auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
                                  [&app](const std::string& id) { handle_tray_menu(app, id); });
-    auto tray = create_tray_icon(icon_, std::move(menu), libraries_);
+    auto tray = create_tray_icon(*icon_, std::move(menu), libraries_);
     if (!tray.ok()) {
       // Said once: the next change of the desktop does not try again.
       std::fprintf(stderr, "tray unavailable: %s\n", tray.error().c_str());
@@ -88,7 +88,7 @@ class TrayOnDemand {
   }
 
   Application& app_;
-  RgbaImage icon_;
+  std::shared_ptr<const RgbaImage> icon_;  // shared with the window's icon
   std::vector<std::string> libraries_;
   std::unique_ptr<TrayIcon> tray_;
   bool gave_up_ = false;
@@ -97,7 +97,7 @@ class TrayOnDemand {
 
 }  // namespace
 
-void add_tray(Application& app, const RgbaImage& icon,
+void add_tray(Application& app, std::shared_ptr<const RgbaImage> icon,
               const std::vector<std::string>& indicator_libraries) {
   // Without a bus no indicator can be seen, a second launch cannot reach this copy either, and
   // the indicator and menu libraries would only print their own warnings.
@@ -115,7 +115,8 @@ void add_tray(Application& app, const RgbaImage& icon,
     std::fprintf(stderr, "tray unavailable: %s\n", library.error().c_str());
     return;
   }
-  app.keep(std::make_shared<TrayOnDemand>(app, bus.value().get(), icon, indicator_libraries));
+  app.keep(
+      std::make_shared<TrayOnDemand>(app, bus.value().get(), std::move(icon), indicator_libraries));
 }
 
 void handle_tray_menu(Application& app, const std::string& id) {

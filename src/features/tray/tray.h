@@ -1,6 +1,7 @@
 // The tray steps of the setup step, the tray's handlers and the flag saying a tray icon exists.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ inline constexpr const char* kTrayId = "main-tray";
 // Makes the tray menu and the tray icon, keeps them in `app` and sets TRAY_READY. A tray icon that
 // cannot be made is reported on standard error as "tray unavailable: ..." and start-up goes on
 // without it. `indicator_libraries` are tried in order (kIndicatorLibraries).
-void add_tray(Application& app, const RgbaImage& icon,
+void add_tray(Application& app, std::shared_ptr<const RgbaImage> icon,
               const std::vector<std::string>& indicator_libraries);
 
 // "open" brings the main window forward, "quit" ends the program with status 0.
