@@ -36,7 +36,7 @@ GRef<GdkPixbuf> pixbuf_over(GBytes* pixels, const RgbaImage& image) {
       pixels, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
 }
 
-void release_shared_image(gpointer holder) {
+void release_shared_image(guchar*, gpointer holder) {
   delete static_cast<std::shared_ptr<const RgbaImage>*>(holder);
 }
 
@@ -80,9 +80,12 @@ Result<GRef<GdkPixbuf>> to_pixbuf(std::shared_ptr<const RgbaImage> image) {
     return Failure{size.error()};
   const RgbaImage& shared = *image;
   auto* holder = new std::shared_ptr<const RgbaImage>(std::move(image));
-  GBytesPtr pixels(g_bytes_new_with_free_func(shared.pixels.data(), shared.pixels.size(),
-                                              release_shared_image, holder));
-  return pixbuf_over(pixels.get(), shared);
+  // Made over plain data rather than bytes: GTK asks for the pixels of a window's icon, and a
+  // pixbuf over bytes answers that with a copy. Nothing writes to an icon's pixels.
+  auto* pixels = const_cast<guint8*>(shared.pixels.data());
+  return GRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_data(pixels, GDK_COLORSPACE_RGB, TRUE, 8, shared.width, shared.height,
+                               shared.width * 4, release_shared_image, holder));
 }
 
 }  // namespace zelvora

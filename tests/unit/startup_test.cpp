@@ -129,6 +129,8 @@ TEST(RgbaImageTest, SharedImageBacksThePixbufWithoutACopy) {
   ASSERT_TRUE(pixbuf.ok());
   image.reset();
   EXPECT_EQ(gdk_pixbuf_read_pixels(pixbuf.value().get()), pixels);
+  // GTK reads a window icon's pixels this way: still no copy.
+  EXPECT_EQ(gdk_pixbuf_get_pixels(pixbuf.value().get()), pixels);
   EXPECT_FALSE(watched.expired()) << "the pixbuf keeps the image";
   pixbuf.value().reset();
   EXPECT_TRUE(watched.expired()) << "and lets it go with the last pixbuf reference";

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "base/cancel_after.h"
 #include "base/environment.h"
+#include "base/signal_connection.h"
 #include "features/main_window/show_main.h"
 #include "features/tray/tray_host_watch.h"
 
@@ -14,6 +16,8 @@ bool TRAY_READY = false;
 namespace zelvora {
 
 namespace {
+
+constexpr guint kLibraryCheckDelayMs = 2000;
 
 Result<std::unique_ptr<TrayIcon>> create_tray_icon(const RgbaImage& icon,
                                                    std::unique_ptr<TrayMenu> menu,
@@ -60,6 +64,7 @@ class TrayOnDemand {
       : app_(app), icon_(std::move(icon)), libraries_(std::move(libraries)) {
     watch_ = std::make_unique<TrayHostWatch>(bus, gdk_display_get_default(),
                                              [this](const TrayHosts& hosts) { follow(hosts); });
+    check_library_later();
   }
 
  private:
@@ -73,15 +78,40 @@ class TrayOnDemand {
       bring_back_if_hidden(app_);
   }
 
+  // The icon is made only once the desktop can take it, but a library that cannot be loaded is
+  // said wherever the program runs. Loading it to find out takes milliseconds that the window's
+  // first page needs more, so it waits until start-up has settled.
+  void check_library_later() {
+    GSource* timer = g_timeout_source_new(kLibraryCheckDelayMs);
+    g_source_set_priority(timer, G_PRIORITY_LOW);
+    g_source_set_callback(timer, &TrayOnDemand::on_library_check, this, nullptr);
+    g_source_attach(timer, nullptr);
+    library_check_ = OwnedSource(timer);
+  }
+
+  static gboolean on_library_check(gpointer data) {
+    auto* self = static_cast<TrayOnDemand*>(data);
+    if (!self->tray_ && !self->gave_up_) {
+      Status library = check_indicator_library(self->libraries_);
+      if (!library.ok())
+        self->give_up(library.error());
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  // Said once: the next change of the desktop does not try again.
+  void give_up(const std::string& reason) {
+    std::fprintf(stderr, "tray unavailable: %s\n", reason.c_str());
+    gave_up_ = true;
+  }
+
   void make_tray() {
     Application& app = app_;
     auto menu = TrayMenu::create({{"open", "Открыть Zelvora"}, {"quit", "Выход"}},
                                  [&app](const std::string& id) { handle_tray_menu(app, id); });
     auto tray = create_tray_icon(*icon_, std::move(menu), libraries_);
     if (!tray.ok()) {
-      // Said once: the next change of the desktop does not try again.
-      std::fprintf(stderr, "tray unavailable: %s\n", tray.error().c_str());
-      gave_up_ = true;
+      give_up(tray.error());
       return;
     }
     tray_ = std::move(tray.value());
@@ -92,6 +122,7 @@ class TrayOnDemand {
   std::vector<std::string> libraries_;
   std::unique_ptr<TrayIcon> tray_;
   bool gave_up_ = false;
+  OwnedSource library_check_;
   std::unique_ptr<TrayHostWatch> watch_;  // last: it goes first and reports no more
 };
 
@@ -108,13 +139,6 @@ void add_tray(Application& app, std::shared_ptr<const RgbaImage> icon,
   }
   GRef<GDBusConnection> kept_bus = bus.value();
   app.keep(std::shared_ptr<GDBusConnection>(kept_bus.release(), g_object_unref));
-  // The icon is made only once the desktop can take it, but a library that cannot be loaded is
-  // said at start-up, wherever the program runs.
-  Status library = check_indicator_library(indicator_libraries);
-  if (!library.ok()) {
-    std::fprintf(stderr, "tray unavailable: %s\n", library.error().c_str());
-    return;
-  }
   app.keep(
       std::make_shared<TrayOnDemand>(app, bus.value().get(), std::move(icon), indicator_libraries));
 }
