@@ -1,6 +1,6 @@
-// The executable: GDK (the display part of GTK) and GIO only. Its first steps decide whether this
-// copy runs at all; only then is the rest of the program, linked against GTK's widgets and the web
-// engine, loaded from its library.
+// The executable: GIO, and GDK (the display part of GTK) loaded at run time. Its first steps
+// decide whether this copy runs at all; only then is the rest of the program, linked against
+// GTK's widgets and the web engine, loaded from its library.
 #include "app/identity.h"
 #include "launch/program_library.h"
 #include "launch/start_up.h"

@@ -1,32 +1,15 @@
 #include "launch/start_up.h"
 
-#include <gdk/gdk.h>
+#include <glib.h>
 
 #include <cstdlib>
 #include <string>
 #include <variant>
 
 #include "base/fatal.h"
+#include "launch/display_check.h"
 
 namespace zelvora {
-namespace {
-
-// GTK's start-up as far as it can fail: connecting to the display, which is GDK's part. The rest
-// of GTK, and the cost of loading it, is left to the copy that goes on. GDK parses only the
-// program name: the rest of the command line is forwarded untouched.
-void open_display_or_exit(const char* argv0) {
-  char* gdk_argv_storage[] = {const_cast<char*>(argv0), nullptr};
-  char** gdk_argv = gdk_argv_storage;
-  int gdk_argc = 1;
-  if (!gdk_init_check(&gdk_argc, &gdk_argv)) {
-    const char* display = gdk_get_display_arg_name();
-    fatal(std::string("Failed to initialize gtk backend! Cannot open display: ") +
-          (display ? display : ""));
-  }
-}
-
-}  // namespace
-
 void start_up(int argc, char** argv, std::string_view identifier,
               const ProgramLoader& load_program) {
   HandoffRequest request = current_handoff_request(argc, argv);

@@ -54,6 +54,14 @@ class ProgramLibraryTest(unittest.TestCase):
                 self.assertIn("zelvora: fatal: " + message.format(path=path), app.stderr())
                 self.assertEqual(self.desktop.visible_windows(f"^{TITLE}$"), [])
 
+    def test_a_gdk_without_its_calls_ends_start_up_before_the_display_with_101(self):
+        folder = tempfile.mkdtemp(dir=self.desktop.root)
+        shutil.copy(some_other_library(), os.path.join(folder, "libgdk-3.so.0"))
+        app = self.desktop.launch(env={"LD_LIBRARY_PATH": folder})
+        self.assertEqual(app.wait(timeout=30), 101, app.stderr())
+        self.assertIn("zelvora: fatal: cannot load GDK (libgdk-3.so.0): its calls are missing",
+                      app.stderr())
+
     def test_a_second_copy_hands_off_without_loading_the_library(self):
         # A tray host, so that closing the window hides it instead of ending the program.
         watcher = self.enterContext(StandInWatcher(self.desktop))
