@@ -6,8 +6,8 @@ at a time, in the same desktop, against the same stand and in the same way as be
 (memory 3 s after the agent frame's report, fresh signed-in data directory per run); a part's
 cost is the whole program's median less the median without it. The floor (bench/floor) and the
 shipped zelvora (executable plus program library) run beside them. As in bench/system.py no tray service runs, so the
-tray icon is never made: the tray's cost here is its watch of the desktop and the start-up check
-that the indicator library loads. Nothing here asserts.
+tray icon is never made: the tray's cost here is its watch of the desktop and the check, two
+seconds after start, that the indicator library loads. Nothing here asserts.
 
   /usr/bin/python3 bench/parts.py --build BUILD_DIR [--runs N] [--out OUT_DIR]
 Hold /tmp/zelvora-ports.lock while it runs (bench/run.sh does).
