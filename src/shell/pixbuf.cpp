@@ -31,11 +31,6 @@ Status check_size(const RgbaImage& image) {
   return Ok{};
 }
 
-GRef<GdkPixbuf> pixbuf_over(GBytes* pixels, const RgbaImage& image) {
-  return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
-      pixels, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
-}
-
 void release_shared_image(guchar*, gpointer holder) {
   delete static_cast<std::shared_ptr<const RgbaImage>*>(holder);
 }
@@ -71,7 +66,8 @@ Result<GRef<GdkPixbuf>> to_pixbuf(const RgbaImage& image) {
   if (!size.ok())
     return Failure{size.error()};
   GBytesPtr pixels(g_bytes_new(image.pixels.data(), image.pixels.size()));
-  return pixbuf_over(pixels.get(), image);
+  return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(
+      pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
 }
 
 Result<GRef<GdkPixbuf>> to_pixbuf(std::shared_ptr<const RgbaImage> image) {
