@@ -14,7 +14,8 @@ NOBODY = 65534
 
 # Real tools the scripts use besides the stand-ins; nothing else of the machine is on PATH.
 REAL_TOOLS = ["bash", "dirname", "sed", "grep", "cmp", "cp", "id", "mkdir", "cat", "sleep",
-              "timeout", "tail", "tee", "date", "basename", "flock", "realpath", "readlink"]
+              "timeout", "tail", "tee", "date", "basename", "flock", "realpath", "readlink", "env",
+              "setpriv", "setsid"]
 
 STUBS = {
     # Installed when named in STUB_INSTALLED (space-separated).

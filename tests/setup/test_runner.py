@@ -1,6 +1,7 @@
 """The test runner's own safety: a time limit per layer, the fixed-ports lock that never waits
 for itself, and the style layer working from a copy without git."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -19,32 +20,105 @@ def alive(pid):
         return False
 
 
-class LayerTimeLimitTest(unittest.TestCase):
+def wait_until(predicate, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.1)
+    return predicate()
+
+
+def read_pids(*paths):
+    pids = []
+    for path in paths:
+        with open(path) as f:
+            pids.append(int(f.read()))
+    return pids
+
+
+# A layer that hangs with a child of its own and a daemon that leaves its process group, as
+# `dbus-daemon --fork` does; it writes the three process ids into DIR.
+HANGING_LAYER = ('echo $$ >{dir}/layer.pid; sleep 300 & echo $! >{dir}/child.pid\n'
+                 'setsid sleep 300 & echo $! >{dir}/daemon.pid\n'
+                 'echo started; wait\n')
+
+
+class RunnerTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch(["tools/run-layers.sh"], stubs=())
+        self.addCleanup(self.scratch.remove)
+        self.logs = os.path.join(self.scratch.root, "logs")
+        self.pid_files = [os.path.join(self.scratch.root, n)
+                          for n in ("layer.pid", "child.pid", "daemon.pid")]
+
+    def layer(self, name, text):
+        self.scratch.write(f"layers/{name}.sh", text)
+        return os.path.join(self.scratch.repo, "layers", f"{name}.sh")
+
+    def env(self, limit=60):
+        return {"ZELVORA_LAYER_TIME_LIMIT": str(limit), "ZELVORA_TEST_LOG_DIR": self.logs}
+
+    def assert_all_ended(self):
+        pids = read_pids(*self.pid_files)
+        self.assertTrue(wait_until(lambda: not any(alive(p) for p in pids)),
+                        "the layer, its child or its daemon outlived it")
+
     def test_a_hung_layer_fails_by_name_with_what_it_started_and_the_run_goes_on(self):
-        scratch = Scratch(["tools/run-layers.sh"], stubs=())
-        self.addCleanup(scratch.remove)
-        pid_file = os.path.join(scratch.root, "child.pid")
-        scratch.write("layers/10-hangs.sh",
-                      f"echo started; sleep 300 & echo $! >{pid_file}; wait\n")
-        scratch.write("layers/20-counts.sh", 'echo "counts: 3 passed, 0 failed"\n')
-        scratch.write("layers/30-fails-silently.sh", "exit 3\n")
-        layers = [os.path.join(scratch.repo, "layers", n)
-                  for n in ("10-hangs.sh", "20-counts.sh", "30-fails-silently.sh")]
-        result = scratch.run(["tools/run-layers.sh", *layers], as_user=False, env={
-            "ZELVORA_LAYER_TIME_LIMIT": "2",
-            "ZELVORA_TEST_LOG_DIR": os.path.join(scratch.root, "logs")})
+        layers = [self.layer("10-hangs", HANGING_LAYER.format(dir=self.scratch.root)),
+                  self.layer("20-counts", 'echo "counts: 3 passed, 0 failed"\n'),
+                  self.layer("30-fails-silently", "exit 3\n"),
+                  self.layer("40-killed", "kill -KILL $$\n")]
+        result = self.scratch.run(["tools/run-layers.sh", *layers], as_user=False,
+                                  env=self.env(limit=2))
         out = result.stdout
         self.assertEqual(result.returncode, 1, out)
         self.assertIn("=== 10-hangs: stopped after the time limit of 2 s\n", out)
         self.assertRegex(out, r"=== 10-hangs: 0 passed, 1 failed \(\d+ s\)\n")
         self.assertRegex(out, r"=== 20-counts: 3 passed, 0 failed")
         self.assertRegex(out, r"=== 30-fails-silently: 0 passed, 1 failed")
-        self.assertTrue(out.endswith("\n3 passed, 2 failed\n"), out)
-        with open(pid_file) as f:
-            child = int(f.read())
-        self.assertFalse(alive(child), "the hung layer's own child outlived it")
-        with open(os.path.join(scratch.root, "logs", "10-hangs.log")) as f:
+        self.assertRegex(out, r"=== 40-killed: 0 passed, 1 failed")
+        self.assertNotIn("40-killed: stopped after the time limit", out)
+        self.assertTrue(out.endswith("\n3 passed, 3 failed\n"), out)
+        self.assert_all_ended()
+        with open(os.path.join(self.logs, "10-hangs.log")) as f:
             self.assertEqual(f.read(), "started\n")
+
+    def test_the_live_output_is_the_layers_own_every_time(self):
+        layer = self.layer("10-says", "echo fresh output\n")
+        os.makedirs(self.logs)
+        for attempt in range(5):
+            with self.subTest(attempt=attempt):
+                with open(os.path.join(self.logs, "10-says.log"), "w") as f:
+                    f.write("stale output of an earlier run\n" * 5000)
+                result = self.scratch.run(["tools/run-layers.sh", layer], as_user=False,
+                                          env=self.env())
+                self.assertNotIn("stale", result.stdout)
+                self.assertIn("=== 10-says\nfresh output\n", result.stdout)
+
+    def test_stopping_the_runner_stops_the_layer_and_all_it_started(self):
+        cases = [("Ctrl+C", signal.SIGINT, 130), ("closed terminal", signal.SIGHUP, 129),
+                 ("SIGTERM", signal.SIGTERM, 143), ("SIGKILL", signal.SIGKILL, -9)]
+        hangs = self.layer("10-hangs", HANGING_LAYER.format(dir=self.scratch.root))
+        never = self.layer("20-never", f"touch {self.scratch.root}/ran\n")
+        for name, signum, status in cases:
+            with self.subTest(name):
+                for path in self.pid_files:
+                    if os.path.exists(path):
+                        os.remove(path)
+                runner = subprocess.Popen(
+                    ["/bin/bash", "tools/run-layers.sh", hangs, never], cwd=self.scratch.repo,
+                    env={"PATH": self.scratch.bin, **self.env()}, stdout=subprocess.PIPE,
+                    text=True, start_new_session=True)
+                self.addCleanup(runner.stdout.close)
+                self.assertEqual(runner.stdout.readline(), "=== 10-hangs\n")
+                self.assertEqual(runner.stdout.readline(), "started\n")
+                runner.send_signal(signum)
+                self.assertEqual(runner.wait(timeout=15), status)
+                if signum != signal.SIGKILL:
+                    self.assertIn("=== 10-hangs: interrupted\n", runner.stdout.read())
+                self.assert_all_ended()
+                self.assertFalse(os.path.exists(os.path.join(self.scratch.root, "ran")))
 
 
 class PortsLockTest(unittest.TestCase):
