@@ -79,6 +79,21 @@ describe('start-up of a stored session', () => {
       expect(gateway.callsTo('POST /app/bind-znt')).toHaveLength(1);
     });
 
+    it('stops asking once the user signs out from the gateway trouble screen', async () => {
+      const gateway = renderSignedIn({
+        'GET /me': answer(502, {}),
+        'POST /app/unbind-znt': answer(200, {}),
+        'POST /auth/logout': answer(200, {}),
+      });
+      await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' });
+      await userEvent.click(screen.getByRole('button', { name: 'выйти' }));
+      expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+      expect(localStorage.getItem('zel_token')).toBe(null);
+      const asked = gateway.callsTo('GET /me').length;
+      await act(() => vi.advanceTimersByTimeAsync(9000));
+      expect(gateway.callsTo('GET /me')).toHaveLength(asked);
+    });
+
     it('asks for the runtime every 3 seconds on the setup screen and puts the agent up once it runs', async () => {
       const runtime = healsLater(answer(200, { znt_url: '' }));
       const gateway = renderWithAgent({ 'GET /app/runtime': runtime });
