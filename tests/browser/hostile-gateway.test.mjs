@@ -1,62 +1,121 @@
-// The shell page in real Chromium when the gateway's data calls answer oddly or not at all; the
-// page itself comes from the stand, only the answers of /me, /me/limits and /app/runtime change.
-import { after, before, test } from 'node:test';
+// The shell page in real Chromium against a sick gateway: a fault proxy on the gateway's address
+// answers one data call badly while the stand behind it stays well. Only the gateway's own word
+// (401, 403) ends a stored session; any other failure keeps it, says so, and the page gets
+// through by itself once the gateway answers again.
+import { after, afterEach, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GATEWAY, openShell, signInAsNewAccount, startShellStand, storedToken } from './fixtures/shell/support.mjs';
+import {
+  openPanelFromRow, openShell, registerAccount, startShellStandBehindProxy, storeToken, storedToken, waitForAgent,
+} from './fixtures/shell/support.mjs';
 
-const DATA_CALLS = ['/me', '/me/limits', '/app/runtime'];
+const TROUBLE = 'Шлюз работает с ошибками';
 let shell;
 let accounts = 0;
 
 before(async () => {
-  shell = await startShellStand();
+  shell = await startShellStandBehindProxy();
 });
 
 after(async () => {
   await shell?.close();
 });
 
-/**
- * A stored session whose start-up meets `answer` on every data call; `clock` installs a fake
- * clock first. Uncaught page errors are collected.
- */
-async function startUpAgainst(answer, { clock = false } = {}) {
+afterEach(() => {
+  shell.proxy.heal();
+});
+
+/** The shell page open on a fresh account's stored session, not yet loaded with it. */
+async function pageWithStoredSession({ clock = false } = {}) {
   const page = await openShell(shell.browser, { integration: true });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   if (clock) await page.clock.install();
-  for (const path of DATA_CALLS) await page.route(GATEWAY + path, answer);
-  await signInAsNewAccount(page, `odd-gateway-${Date.now()}-${++accounts}@zelvora.local`);
-  return { page, errors };
+  const token = await registerAccount(`sick-gateway-${Date.now()}-${++accounts}@zelvora.local`, shell.stand.gatewayUrl);
+  await storeToken(page, token);
+  return { page, token, errors };
 }
 
-test('HTML, an empty body or 5 MB with status 200: signed in on the setup screen, the panel opens', async () => {
-  const bodies = [
-    ['HTML', 'text/html', '<!doctype html><html><body>It works!</body></html>'],
-    ['empty', 'application/json', ''],
-    ['5 MB', 'text/html', `<html><body>${'x'.repeat(5 * 1024 * 1024)}</body></html>`],
-  ];
-  for (const [name, contentType, body] of bodies) {
-    const { page, errors } = await startUpAgainst((route) => route.fulfill({ status: 200, contentType, body }));
-    // Hot key of the script in the shell page itself: the only way to the panel without a frame.
-    await page.getByText('ZNT ещё не запущен').waitFor();
-    await page.keyboard.press('Control+Shift+L');
-    const panel = page.getByRole('dialog', { name: 'Аккаунт и лимиты' });
-    await panel.locator('.free-day').waitFor();
-    assert.equal(await panel.locator('.limit-row').count(), 0, name);
-    assert.ok(await storedToken(page), name);
-    assert.deepEqual(errors, [], name);
-    await page.context().close();
-  }
-});
+// One start-up call meets the fault; the other calls pass.
+const START_UP_FAULTS = [
+  ['a 500', '/me', { status: 500 }, 'kept'],
+  ['a connection cut mid-answer', '/me/limits', 'cut', 'kept'],
+  ['a redirect loop', '/me', 'redirect-loop', 'kept'],
+  ['no answer within 15 s', '/me/limits', 'silent', 'kept'],
+  ['an unparsable 200', '/me', 'unparsable', 'kept'],
+  ['8 MB of "[" with status 200', '/me/limits', 'huge', 'kept'],
+  ['a declared 50 MB body that stalls', '/me', 'huge-declared', 'kept'],
+  ['a 401', '/me', { status: 401, body: { error: 'unauthorized' } }, 'dropped'],
+  ['a 403', '/me/limits', { status: 403 }, 'dropped'],
+];
 
-test('no answer at all: the setup screen while waiting, then sign-in once the calls give up', async () => {
-  const { page, errors } = await startUpAgainst(() => {}, { clock: true });
-  await page.getByText('ZNT ещё не запущен').waitFor();
-  assert.ok(await storedToken(page));
+for (const [name, path, fault, session] of START_UP_FAULTS) {
+  test(`start-up meeting ${name} on ${path}: the session is ${session}`, async () => {
+    const silent = fault === 'silent';
+    const { page, token, errors } = await pageWithStoredSession({ clock: silent });
+    shell.proxy.fault(path, fault);
+    const asked = shell.proxy.hits(path);
+    await page.reload();
+    if (silent) {
+      await shell.proxy.waitForHits(path, asked + 1);
+      await page.clock.runFor(15000);
+    }
+
+    if (session === 'dropped') {
+      await page.getByRole('button', { name: 'Войти', exact: true }).waitFor();
+      assert.equal(await storedToken(page), null);
+    } else {
+      await page.getByRole('heading', { name: TROUBLE }).waitFor();
+      assert.match(await page.getByRole('alert').textContent(), /каждые 3 секунды/);
+      assert.equal(await storedToken(page), token);
+      if (!silent) {
+        // It asks again by itself, and stays signed in meanwhile.
+        await shell.proxy.waitForHits(path, asked + 2);
+        assert.equal(await page.getByRole('heading', { name: TROUBLE }).count(), 1);
+      }
+      shell.proxy.heal();
+      await waitForAgent(page);
+      assert.equal(await storedToken(page), token);
+    }
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  });
+}
+
+test('a poll answer that cannot be parsed leaves the shown limits as they were', async () => {
+  const { page, errors } = await pageWithStoredSession({ clock: true });
+  await page.reload();
+  await waitForAgent(page);
+  const panel = await openPanelFromRow(page, page.frameLocator('iframe.znt').locator('[data-zelvora-account]'));
+  const shown = () => panel.evaluate((el) => ({
+    rows: [...el.querySelectorAll('.limit-row')].map((row) => row.querySelector('.limit-head').textContent),
+    freeDay: el.querySelector('.free-day p').textContent,
+  }));
+  const before = await shown();
+  assert.ok(before.rows.length > 0);
+  // Any moment without rows counts, even one the next good answer would cover up.
+  await panel.evaluate((el) => {
+    window.rowsLost = false;
+    new MutationObserver(() => {
+      if (!el.querySelector('.limit-row')) window.rowsLost = true;
+    }).observe(el, { childList: true, subtree: true, characterData: true });
+  });
+
+  for (const fault of ['unparsable', 'huge']) {
+    shell.proxy.fault('/me/limits', fault);
+    const asked = shell.proxy.hits('/me/limits');
+    const answered = page.waitForResponse((response) => response.url().endsWith('/me/limits'));
+    await page.clock.runFor(15000);
+    await shell.proxy.waitForHits('/me/limits', asked + 1);
+    await answered.catch(() => {});
+  }
+  // One good tick after the bad ones: the page has dealt with them by the time it answers.
+  shell.proxy.heal();
+  const good = page.waitForResponse((response) => response.url().endsWith('/me/limits') && response.ok());
   await page.clock.runFor(15000);
-  await page.getByRole('button', { name: 'Войти', exact: true }).waitFor();
-  assert.equal(await storedToken(page), null);
+  await good;
+
+  assert.equal(await page.evaluate(() => window.rowsLost), false);
+  assert.deepEqual(await shown(), before);
   assert.deepEqual(errors, []);
   await page.context().close();
 });

@@ -114,6 +114,23 @@ test('with the agent stopped a reload shows the setup screen, and its sign-out r
   await page.context().close();
 });
 
+test('the setup screen asks for the agent again by itself and puts it up once it runs', async () => {
+  const page = await openShell(shell.browser);
+  await signInAsDemo(page);
+  await shell.stand.stopAgent();
+  try {
+    await page.reload();
+    await page.getByRole('heading', { name: 'ZNT ещё не запущен' }).waitFor();
+    // The start-up has answered: from here on only the page's own asking can bring the agent.
+    await page.locator('.setup .muted.small').filter({ hasText: /^demo@zelvora\.local · выйти$/ }).waitFor();
+  } finally {
+    await shell.stand.startAgent();
+  }
+  await waitForAgent(page);
+  assert.ok(await storedToken(page));
+  await page.context().close();
+});
+
 test('the embedded copy moves to the gateway page and leaves no way back', async () => {
   const context = await shell.browser.newContext();
   const page = await context.newPage();

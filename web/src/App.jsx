@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import AccountPanel from './AccountPanel.jsx';
 import AgentFrame from './AgentFrame.jsx';
+import GatewayTroubleScreen from './GatewayTroubleScreen.jsx';
 import SetupScreen from './SetupScreen.jsx';
 import SignInScreen from './SignInScreen.jsx';
 import { BOOT_COVER_DELAY_MS } from './config.js';
@@ -19,6 +20,8 @@ export default function App() {
   const [profile, setProfile] = useState(null);
   const [limits, setLimits] = useState(null);
   const [runtime, setRuntime] = useState(null);
+  // The gateway failed the start-up without refusing the session; the start-up is retried.
+  const [gatewayTrouble, setGatewayTrouble] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
   const [panelPosition, setPanelPosition] = useState(INITIAL_PANEL_POSITION);
   const [freeDayError, setFreeDayError] = useState('');
@@ -37,7 +40,7 @@ export default function App() {
     setToken('');
   }, []);
 
-  useAgentSession(token, { setProfile, setLimits, setRuntime, dropSession });
+  useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession });
   usePanelMessages(frameRef, setPanelOpen, setPanelPosition);
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
@@ -130,7 +133,9 @@ export default function App() {
         />
       )}
       <main className="content">
-        {agentAddress ? (
+        {gatewayTrouble ? (
+          <GatewayTroubleScreen onSignOut={signOut} />
+        ) : agentAddress ? (
           <AgentFrame address={agentAddress} frameRef={frameRef} ready={frameReady} onLoad={onFrameLoad} />
         ) : (
           <SetupScreen email={profile?.email} onSignOut={signOut} />

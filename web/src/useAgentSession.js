@@ -1,39 +1,72 @@
 import { useEffect } from 'react';
-import { LIMITS_POLL_MS } from './config.js';
-import { gatewayRequest } from './gateway.js';
+import { LIMITS_POLL_MS, RETRY_MS } from './config.js';
+import { gatewayRequest, isSessionRefused } from './gateway.js';
 import { bindAgent } from './session.js';
 
 // Start-up of a signed-in session: profile, limits and runtime together, then the agent
-// binding, and the limits poll for as long as the token holds. Answers that arrive after
-// the token changed belong to a finished run and are dropped.
-export default function useAgentSession(token, { setProfile, setLimits, setRuntime, dropSession }) {
+// binding, and the limits poll for as long as the token holds. Only the gateway's own word
+// (401, 403) ends the session; any other failure is the gateway's trouble, shown as such and
+// tried again every RETRY_MS. Without an agent the runtime is asked for again at the same pace,
+// so the frame comes up once the agent runs. Answers that arrive after the token changed
+// belong to a finished run and are dropped.
+export default function useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession }) {
   useEffect(() => {
     if (!token) return undefined;
     let current = true;
+    let retry = 0;
+    const later = (step) => {
+      retry = setTimeout(step, RETRY_MS);
+    };
 
-    Promise.all([
-      gatewayRequest('/me', token),
-      gatewayRequest('/me/limits', token),
-      gatewayRequest('/app/runtime').catch(() => null),
-    ]).then(
-      async ([profile, limits, runtime]) => {
+    async function bind() {
+      try {
+        const bound = await bindAgent(token);
+        if (current && bound.runtime) setRuntime(bound.runtime);
+      } catch {
+        // The frame shows the runtime's address all the same.
+      }
+    }
+
+    async function start() {
+      let answers;
+      try {
+        answers = await Promise.all([
+          gatewayRequest('/me', token),
+          gatewayRequest('/me/limits', token),
+          gatewayRequest('/app/runtime').catch(() => null),
+        ]);
+      } catch (failure) {
         if (!current) return;
-        setProfile(profile);
-        setLimits(limits);
-        setRuntime(runtime);
-        if (!runtime?.znt_url) return;
-        try {
-          const bound = await bindAgent(token);
-          if (current && bound.runtime) setRuntime(bound.runtime);
-        } catch {
-          // The frame shows the runtime's address all the same.
+        if (isSessionRefused(failure)) {
+          dropSession();
+        } else {
+          setGatewayTrouble(true);
+          later(start);
         }
-      },
-      () => {
-        // A token the gateway no longer takes, or no gateway at all: start again at sign-in.
-        if (current) dropSession();
-      },
-    );
+        return;
+      }
+      if (!current) return;
+      const [profile, limits, runtime] = answers;
+      setGatewayTrouble(false);
+      setProfile(profile);
+      setLimits(limits);
+      setRuntime(runtime);
+      if (runtime?.znt_url) await bind();
+      else later(askForAgent);
+    }
+
+    async function askForAgent() {
+      const runtime = await gatewayRequest('/app/runtime').catch(() => null);
+      if (!current) return;
+      if (!runtime?.znt_url) {
+        later(askForAgent);
+        return;
+      }
+      setRuntime(runtime);
+      await bind();
+    }
+
+    start();
 
     const poll = setInterval(() => {
       gatewayRequest('/me/limits', token).then(
@@ -44,7 +77,9 @@ export default function useAgentSession(token, { setProfile, setLimits, setRunti
 
     return () => {
       current = false;
+      clearTimeout(retry);
       clearInterval(poll);
+      setGatewayTrouble(false);
     };
-  }, [token, setProfile, setLimits, setRuntime, dropSession]);
+  }, [token, setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession]);
 }

@@ -58,8 +58,8 @@ export function neverAnswers(init = {}) {
 }
 
 // Headers arrive with the status, then the body stops: after the given text it either breaks
-// off (the connection dropped) or, without an error, hangs until the caller aborts.
-export function bodyStops(status, text, { breaks } = {}) {
+// off (the connection dropped) or, without an error, hangs until the caller aborts or cancels.
+export function bodyStops(status, text, { breaks, headers } = {}) {
   return (init = {}) => {
     const body = new ReadableStream({
       start(controller) {
@@ -68,6 +68,6 @@ export function bodyStops(status, text, { breaks } = {}) {
         else init.signal?.addEventListener('abort', () => controller.error(init.signal.reason), { once: true });
       },
     });
-    return new Response(body, { status });
+    return new Response(body, { status, headers });
   };
 }

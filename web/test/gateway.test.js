@@ -1,5 +1,9 @@
-import { gatewayRequest } from '../src/gateway.js';
-import { answer, stubGateway } from './gateway-stub.js';
+import { MAX_ANSWER_BYTES, UNREADABLE_ANSWER_TEXT, gatewayRequest } from '../src/gateway.js';
+import { answer, bodyStops, stubGateway } from './gateway-stub.js';
+
+const OVER_LIMIT = 'x'.repeat(MAX_ANSWER_BYTES + 1);
+// A JSON object of exactly the largest size read.
+const AT_LIMIT = { pad: 'x'.repeat(MAX_ANSWER_BYTES - '{"pad":""}'.length) };
 
 describe('gateway request', () => {
   it.each([
@@ -11,15 +15,38 @@ describe('gateway request', () => {
     ['the status for a JSON body that is no object', 503, 'null', 'HTTP 503'],
   ])('fails with %s', async (_, status, body, message) => {
     stubGateway({ 'GET /me': answer(status, body) });
-    await expect(gatewayRequest('/me', 't')).rejects.toThrow(new Error(message));
+    await expect(gatewayRequest('/me', 't')).rejects.toMatchObject({ message, status });
   });
 
+  it('gives the parsed body of any 2xx answer', async () => {
+    stubGateway({ 'POST /auth/register': answer(201, { token: 'abc' }) });
+    await expect(gatewayRequest('/auth/register', '', { method: 'POST' })).resolves.toEqual({ token: 'abc' });
+  });
+
+  // What a body must be to be read, and how large it may be. A refused body fails the call: with
+  // the gateway's status when it gave an error, as an unreadable answer when it claimed success.
   it.each([
-    [201, { token: 'abc' }, { token: 'abc' }],
-    [202, '', {}],
-  ])('gives the parsed body of a %i answer', async (status, body, result) => {
-    stubGateway({ 'POST /auth/register': answer(status, body) });
-    await expect(gatewayRequest('/auth/register', '', { method: 'POST' })).resolves.toEqual(result);
+    ['HTML with status 200', answer(200, '<!doctype html><p>It works!</p>'), UNREADABLE_ANSWER_TEXT, 200],
+    ['an empty 200 body', answer(200, ''), UNREADABLE_ANSWER_TEXT, 200],
+    ['cut-off JSON with status 200', answer(200, '{"windows":['), UNREADABLE_ANSWER_TEXT, 200],
+    ['a JSON null with status 200', answer(200, 'null'), UNREADABLE_ANSWER_TEXT, 200],
+    ['a JSON array with status 200', answer(200, '[{"email":"a@b"}]'), UNREADABLE_ANSWER_TEXT, 200],
+    ['a JSON text with status 202', answer(202, '"ok"'), UNREADABLE_ANSWER_TEXT, 202],
+    ['a 200 body one byte over the limit', answer(200, JSON.stringify({ pad: OVER_LIMIT })), UNREADABLE_ANSWER_TEXT, 200],
+    ['8 MB of "[" with status 200', answer(200, '['.repeat(8 * MAX_ANSWER_BYTES)), UNREADABLE_ANSWER_TEXT, 200],
+    // The body stalls after its first byte: only the declared length can end the call in time.
+    ['a declared length over the limit, unread', bodyStops(200, '{', { headers: { 'Content-Length': String(50 * MAX_ANSWER_BYTES) } }), UNREADABLE_ANSWER_TEXT, 200],
+    ['a 500 with a body over the limit', answer(500, JSON.stringify({ message: OVER_LIMIT })), 'HTTP 500', 500],
+    ['a 401 with a body over the limit', answer(401, JSON.stringify({ error: OVER_LIMIT })), 'HTTP 401', 401],
+    ['a body at the limit', answer(200, AT_LIMIT), null, null],
+  ])('reads or refuses %s', async (_, route, message, status) => {
+    stubGateway({ 'GET /me/limits': route });
+    const call = gatewayRequest('/me/limits', 't');
+    if (message === null) {
+      await expect(call).resolves.toEqual(AT_LIMIT);
+      return;
+    }
+    await expect(call).rejects.toMatchObject({ message, status });
   });
 
   it('passes the engine network error on unchanged', async () => {

@@ -9,21 +9,6 @@ import { PROFILE, TOKEN, panel, renderSignedIn, sendMessage } from './app-fixtur
 const FIVE_MB = 5 * 1024 * 1024;
 
 describe('gateway request against an odd gateway', () => {
-  it.each([
-    ['HTML', '<!doctype html><html><body>gateway</body></html>'],
-    ['an empty body', ''],
-    ['5 MB that are no JSON', '<p>' + 'x'.repeat(FIVE_MB)],
-  ])('takes a 200 answer with %s as an empty object', async (_, body) => {
-    stubGateway({ 'GET /me': answer(200, body) });
-    await expect(gatewayRequest('/me', TOKEN)).resolves.toEqual({});
-  });
-
-  it('reads a 5 MB JSON answer whole', async () => {
-    stubGateway({ 'GET /me': answer(200, { email: PROFILE.email, pad: 'x'.repeat(FIVE_MB) }) });
-    const profile = await gatewayRequest('/me', TOKEN);
-    expect([profile.email, profile.pad.length]).toEqual([PROFILE.email, FIVE_MB]);
-  });
-
   it('fails on a body the network cut off, rather than taking it as empty', async () => {
     stubGateway({ 'GET /me/limits': bodyStops(200, '{"windows":[', { breaks: true }) });
     await expect(gatewayRequest('/me/limits', TOKEN)).rejects.toThrow('network error');
@@ -52,20 +37,12 @@ describe('start-up against an odd gateway', () => {
     ['HTML', '<html><body>It works!</body></html>'],
     ['an empty body', ''],
     ['5 MB that are no JSON', 'x'.repeat(FIVE_MB)],
-    ['5 MB of JSON without the fields', JSON.stringify({ pad: 'x'.repeat(FIVE_MB) })],
-  ])('stays signed in on the setup screen when every 200 answer is %s', async (_, body) => {
+    ['5 MB of JSON', JSON.stringify({ pad: 'x'.repeat(FIVE_MB) })],
+  ])('keeps the session and says the gateway fails when every 200 answer is %s', async (_, body) => {
     const odd = answer(200, body);
     renderSignedIn({ 'GET /me': odd, 'GET /me/limits': odd, 'GET /app/runtime': odd });
-    // The panel opens on what little there is: no windows, a free day that cannot be had.
-    sendMessage({ type: 'zelvora-account' });
-    const dialog = panel();
-    await waitFor(() => expect(dialog.querySelector('.lp-who strong').textContent).toBe(''));
-    expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' })).toBeTruthy();
     expect(localStorage.getItem('zel_token')).toBe(TOKEN);
-    expect(dialog.querySelector('.lp-avatar').textContent).toBe('?');
-    expect(dialog.querySelector('.lp-who span').textContent).toBe('Тариф … · до —');
-    expect(dialog.querySelectorAll('.limit-row')).toHaveLength(0);
-    expect(dialog.querySelector('.free-day button').disabled).toBe(true);
   });
 
   it('shows profile fields that are no text as nothing, without blanking the page', async () => {
@@ -84,13 +61,13 @@ describe('a gateway that never answers', () => {
 
   const timeOut = () => act(() => vi.advanceTimersByTimeAsync(ANSWER_TIMEOUT_MS));
 
-  it('shows the setup screen while starting, then signs out as for no answer at all', async () => {
+  it('shows the setup screen while starting, then says the gateway fails and keeps the session', async () => {
     renderSignedIn({ 'GET /me': neverAnswers, 'GET /me/limits': neverAnswers, 'GET /app/runtime': neverAnswers });
     expect(await screen.findByText('ZNT ещё не запущен')).toBeTruthy();
     expect(localStorage.getItem('zel_token')).toBe(TOKEN);
     await timeOut();
-    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
-    expect(localStorage.getItem('zel_token')).toBe(null);
+    expect(await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
   });
 
   it('ends a sign-in that waits with an error, and the button works again', async () => {

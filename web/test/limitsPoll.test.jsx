@@ -23,7 +23,11 @@ describe('limits poll', () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   });
 
-  it('replaces the limits every 15 seconds and keeps them when a tick fails', async () => {
+  it.each([
+    ['a gateway error', 503, { message: 'busy' }],
+    ['an unreadable 200 answer', 200, '<html>It works!</html>'],
+    ['a 200 answer that is no record', 200, '[[[['],
+  ])('replaces the limits every 15 seconds and keeps them when a tick gets %s', async (_, status, body) => {
     const later = deferred();
     renderSignedIn({ 'GET /me/limits': limitsRoute(later) });
     await screen.findByText(PROFILE.email, { exact: false });
@@ -36,9 +40,11 @@ describe('limits poll', () => {
     expect(await screen.findByText('10%')).toBeTruthy();
 
     act(() => vi.advanceTimersByTime(POLL_MS));
-    later.answer(503, { message: 'busy' });
+    later.answer(status, body);
     await waitFor(() => expect(later.pending()).toBe(0));
+    await settle();
     expect(screen.getByText('10%')).toBeTruthy();
+    expect(panel().querySelector('.free-day p').textContent).toBe('раз в 7 дней снимает 5-часовое окно');
     expect(panel()).not.toBe(null);
     expect(localStorage.getItem('zel_token')).not.toBe(null);
   });

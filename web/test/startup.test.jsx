@@ -1,7 +1,7 @@
 import { act, screen, waitFor, waitForElementToBeRemoved } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { answer, deferred, networkDown } from './gateway-stub.js';
-import { AGENT, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent, sendMessage } from './app-fixture.jsx';
+import { AGENT, LIMITS, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent, sendMessage } from './app-fixture.jsx';
 
 // Holds the boot cover's 600 ms timers for the test to fire, and lets every other timer run.
 function holdCoverTimers() {
@@ -20,6 +20,16 @@ function holdCoverTimers() {
 // may still be queued when the test goes on. A short wait lets them run first.
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 20)));
 
+// A route that answers with `failing` until the test heals it with another route.
+function healsLater(failing) {
+  let current = failing;
+  const route = (init) => current(init);
+  route.heal = (healthy) => {
+    current = healthy;
+  };
+  return route;
+}
+
 // The first /app/runtime answers at once with the agent; later ones wait for the test.
 function runtimeRoute() {
   const later = deferred();
@@ -32,12 +42,76 @@ function runtimeRoute() {
 describe('start-up of a stored session', () => {
   it.each([
     ['a refused token on /me', { 'GET /me': answer(401, { error: 'unauthorized' }) }],
-    ['a failing /me/limits', { 'GET /me/limits': answer(500, {}) }],
-    ['no gateway answer', { 'GET /me': networkDown, 'GET /me/limits': networkDown, 'GET /app/runtime': networkDown }],
+    ['a forbidden /me/limits', { 'GET /me/limits': answer(403, {}) }],
+    ['a refusal whose body is too large to read', { 'GET /me': answer(401, 'x'.repeat(2 * 1024 * 1024)) }],
   ])('returns to sign-in on %s and forgets the token', async (_, routes) => {
     renderSignedIn(routes);
     expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
     expect(localStorage.getItem('zel_token')).toBe(null);
+  });
+
+  describe('with a gateway that fails without refusing the session', () => {
+    beforeEach(() => {
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'], shouldAdvanceTime: true });
+    });
+
+    it.each([
+      ['a 500 on /me/limits', 'GET /me/limits', answer(500, {})],
+      ['no answer at all on /me', 'GET /me', networkDown],
+      ['an unreadable 200 on /me', 'GET /me', answer(200, '<html>It works!</html>')],
+    ])('keeps the token on %s, says so, and opens the agent by itself once the gateway recovers', async (_, key, failing) => {
+      const route = healsLater(failing);
+      const gateway = renderWithAgent({ [key]: route });
+      expect(await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' })).toBeTruthy();
+      expect(screen.getByRole('alert').textContent).toContain('каждые 3 секунды');
+      expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+
+      // Each retry asks again; none signs the user out.
+      await act(() => vi.advanceTimersByTimeAsync(3000));
+      await waitFor(() => expect(gateway.callsTo(key)).toHaveLength(2));
+      expect(screen.getByRole('heading', { name: 'Шлюз работает с ошибками' })).toBeTruthy();
+
+      route.heal(answer(200, key === 'GET /me' ? PROFILE : LIMITS));
+      await act(() => vi.advanceTimersByTimeAsync(3000));
+      expect((await findAgentFrame()).getAttribute('src')).toBe(AGENT);
+      expect(screen.queryByRole('heading', { name: 'Шлюз работает с ошибками' })).toBe(null);
+      expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+      expect(gateway.callsTo('POST /app/bind-znt')).toHaveLength(1);
+    });
+
+    it('stops asking once the user signs out from the gateway trouble screen', async () => {
+      const gateway = renderSignedIn({
+        'GET /me': answer(502, {}),
+        'POST /app/unbind-znt': answer(200, {}),
+        'POST /auth/logout': answer(200, {}),
+      });
+      await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' });
+      await userEvent.click(screen.getByRole('button', { name: 'выйти' }));
+      expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
+      expect(localStorage.getItem('zel_token')).toBe(null);
+      const asked = gateway.callsTo('GET /me').length;
+      await act(() => vi.advanceTimersByTimeAsync(9000));
+      expect(gateway.callsTo('GET /me')).toHaveLength(asked);
+    });
+
+    it('asks for the runtime every 3 seconds on the setup screen and puts the agent up once it runs', async () => {
+      const runtime = healsLater(answer(200, { znt_url: '' }));
+      const gateway = renderWithAgent({ 'GET /app/runtime': runtime });
+      expect(await screen.findByText(PROFILE.email, { exact: false })).toBeTruthy();
+      expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+      await act(() => vi.advanceTimersByTimeAsync(3000));
+      await waitFor(() => expect(gateway.callsTo('GET /app/runtime')).toHaveLength(2));
+      expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
+
+      runtime.heal(answer(200, { znt_url: AGENT }));
+      await act(() => vi.advanceTimersByTimeAsync(3000));
+      expect((await findAgentFrame()).getAttribute('src')).toBe(AGENT);
+      await waitFor(() => expect(gateway.callsTo('POST /app/bind-znt')).toHaveLength(1));
+      // With the agent up nothing more is asked.
+      await act(() => vi.advanceTimersByTimeAsync(9000));
+      expect(gateway.callsTo('GET /app/runtime')).toHaveLength(3);
+      expect(gateway.callsTo('GET /me')).toHaveLength(1);
+    });
   });
 
   it.each([
