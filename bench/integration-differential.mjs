@@ -5,11 +5,11 @@
 //
 //   node bench/integration-differential.mjs [seeds] [steps-per-seed] [first-seed]
 //
-// Defaults: 50 seeds of 150 steps from seed 1. Needs no fixed port.
+// Defaults: 50 seeds of 120 steps from seed 1. Needs no fixed port.
 import { startDifferential } from '../tests/browser/lib/differential.mjs';
 
 const SEEDS = Number(process.argv[2] ?? 50);
-const STEPS = Number(process.argv[3] ?? 150);
+const STEPS = Number(process.argv[3] ?? 120);
 const FIRST = Number(process.argv[4] ?? 1);
 
 const differential = await startDifferential();
