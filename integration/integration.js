@@ -147,11 +147,9 @@
     let observer = null;
     /** Every element of the document that matches WATCHED. */
     const watched = orderedSet();
-    /** The watched elements by selector, for the list `watched` gave last. */
+    /** The watched elements by selector, until the next update that has something to do. */
     /** @type {Map<string, Element[]>} */
     const bySelector = new Map();
-    /** @type {Element[] | null} */
-    let bySelectorOf = null;
     /** Every button of the document whose text is "Войти". */
     const signIn = orderedSet();
     /** Every span and div of the document whose text is a preview label. */
@@ -191,7 +189,6 @@
         });
         added.add(document);
       },
-      update,
       /**
        * The elements of the document that match the selector, one of those in WATCHED, in
        * document order, as querySelectorAll would give them.
@@ -199,14 +196,9 @@
        */
       find(selector) {
         update();
-        const all = watched.list();
-        if (bySelectorOf !== all) {
-          bySelector.clear();
-          bySelectorOf = all;
-        }
         let found = bySelector.get(selector);
         if (!found) {
-          found = all.filter((element) => element.matches(selector));
+          found = watched.list().filter((element) => element.matches(selector));
           bySelector.set(selector, found);
         }
         return found;
@@ -258,6 +250,7 @@
       if (!observer) return;
       note(observer.takeRecords());
       if (!lost && !added.size && !changed.size && !marked.size) return;
+      bySelector.clear();
       if (lost) dropLost();
       for (const node of added) {
         if (node === document || (node.nodeType === Node.ELEMENT_NODE && document.contains(node))) {
