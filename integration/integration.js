@@ -488,8 +488,9 @@
 
   /** Hides the first visible "Войти" button in the lower left part of the viewport. */
   function hideLoginButton() {
+    const signInOrder = index.signInButtons();
     // Sizes and places change without any change to the nodes: they are read on every pass.
-    for (const button of index.signInButtons()) {
+    for (const button of signInOrder) {
       const rect = button.getBoundingClientRect();
       if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
         hide(button);
