@@ -74,45 +74,8 @@
   /** @type {number | undefined} */
   let lowest;
   let open = false;
-  /** Watches the whole document, so that no pass has to search all of it; made by the first pass. */
-  /** @type {MutationObserver | null} */
-  let watch = null;
-  /** Every element of the document that matches WATCHED, once the changes below are caught up. */
-  /** @type {Set<Element>} */
-  const watched = new Set();
-  /** The watched elements by selector, in document order; cleared when `watched` may be stale. */
-  /** @type {Map<string, Element[]>} */
-  const watchedBySelector = new Map();
-  /** True when a change may have removed, moved or re-marked a watched element, or added one. */
-  let watchedStale = true;
-  /** Buttons that may read "Войти": every such button of the document, once caught up. */
-  /** @type {Set<Element>} */
-  const signInButtons = new Set();
-  /** The buttons that read "Войти", in document order, while `buttonsStale` is false. */
-  /** @type {Element[]} */
-  let signInOrder = [];
-  /** True when a button may have come, moved or changed its text. */
-  let buttonsStale = true;
-  /** The icon link the last pass pointed at the logo. */
-  /** @type {HTMLLinkElement | null} */
-  let iconLink = null;
-  /** True when an icon link may have come, or one may point elsewhere now. */
-  let iconStale = true;
-  /** Nodes added since the two lists above were caught up: anything may lie inside them. */
-  /** @type {Set<Node>} */
-  const unchecked = new Set();
-  /** Nodes whose attributes, children or text changed since then. */
-  /** @type {Set<Node>} */
-  const touched = new Set();
-  /** Nodes whose text, and so their ancestors' text, changed since the last search. */
-  /** @type {Set<Node>} */
-  const changedText = new Set();
-  /** Nodes added since the last search: labels may lie anywhere inside them. */
-  /** @type {Set<Node>} */
-  const addedNodes = new Set();
-  /** Spans and divs whose text is a preview label, in document order. */
-  /** @type {HTMLElement[]} */
-  let labels = [];
+  /** What the pass knows of the document; see "The document index" below. */
+  const index = createIndex();
 
   // The agent's own marks must never show, not even for the first paint before the first pass.
   attachStyle(createStyle(
@@ -160,7 +123,7 @@
   function apply() {
     if (!document.body) return;
     if (!onAgentPage()) return;
-    watchDocument();
+    index.start();
     if (/deepseek/i.test(document.title)) document.title = NAME;
     for (const [slot, html, size] of BRAND_SLOTS) swap(slot, html, size);
     hideLoginButton();
@@ -170,51 +133,228 @@
     setIcon();
   }
 
-  // ---- Watching the document ----
+  // ---- The document index ----
 
   /**
-   * Starts the one observer behind every search of the pass. The whole document then counts as
-   * just added, so the first searches cover all of it and later ones only what changed.
+   * Everything the pass remembers about the document, so that no pass has to search all of it:
+   * the watched elements, the buttons that read "Войти", the preview labels and the icon link the
+   * pass set. One observer records the document's changes; `update` reads its records and brings
+   * every list up to date at once, dropping whatever has left the document; the questions of the
+   * pass (`find`, `signInButtons`, `labels`, `icon`) call it first and answer in document order.
    */
-  function watchDocument() {
-    if (watch) return;
-    watch = new MutationObserver(noteChanges);
-    // Not only child lists: a label may also come from text edited in place.
-    watch.observe(document, {
-      childList: true,
-      characterData: true,
-      subtree: true,
-      attributes: true,
-      attributeFilter: ['data-slot', ACCOUNT, 'rel', 'href'],
-    });
-    addedNodes.add(document);
-    unchecked.add(document);
+  function createIndex() {
+    /** @type {MutationObserver | null} */
+    let observer = null;
+    /** Every element of the document that matches WATCHED. */
+    const watched = orderedSet();
+    /** The watched elements by selector, until the next update that has something to do. */
+    /** @type {Map<string, Element[]>} */
+    const bySelector = new Map();
+    /** Every button of the document whose text is "Войти". */
+    const signIn = orderedSet();
+    /** Every span and div of the document whose text is a preview label. */
+    const labels = orderedSet();
+    /** The icon link the pass set, while no icon link may have come and no rel or href changed. */
+    /** @type {HTMLLinkElement | null} */
+    let icon = null;
+
+    // What the records named since the last update; every update empties them.
+    /** Nodes put in: anything may lie inside them. */
+    /** @type {Set<Node>} */
+    const added = new Set();
+    /** Nodes whose text or children changed, and so their ancestors' text. */
+    /** @type {Set<Node>} */
+    const changed = new Set();
+    /** Elements whose slot or account marker changed. */
+    /** @type {Set<Node>} */
+    const marked = new Set();
+    /** True when something may have left the document or lost its marker. */
+    let lost = false;
+
+    return {
+      /**
+       * Starts the observer. The whole document then counts as just added, so the first update
+       * covers all of it and later ones only what changed.
+       */
+      start() {
+        if (observer) return;
+        observer = new MutationObserver(note);
+        // Not only child lists: a label may also come from text edited in place.
+        observer.observe(document, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+          attributes: true,
+          attributeFilter: ['data-slot', ACCOUNT, 'rel', 'href'],
+        });
+        added.add(document);
+      },
+      /**
+       * The elements of the document that match the selector, one of those in WATCHED, in
+       * document order, as querySelectorAll would give them.
+       * @param {string} selector
+       */
+      find(selector) {
+        update();
+        let found = bySelector.get(selector);
+        if (!found) {
+          found = watched.list().filter((element) => element.matches(selector));
+          bySelector.set(selector, found);
+        }
+        return found;
+      },
+      signInButtons() {
+        update();
+        return signIn.list();
+      },
+      labels() {
+        update();
+        return labels.list();
+      },
+      /** The icon link the pass set, or null when the first icon link must be looked for again. */
+      icon() {
+        update();
+        return icon;
+      },
+      /** @param {HTMLLinkElement} link */
+      keepIcon(link) {
+        icon = link;
+      },
+    };
+
+    /**
+     * Sorts the records into what the update looks at. A change that neither adds nor removes
+     * text or elements (a comment, say) changes nothing the index holds, and is left out.
+     * @param {MutationRecord[]} records
+     */
+    function note(records) {
+      for (const record of records) {
+        if (record.type === 'attributes') {
+          if (record.attributeName === 'rel' || record.attributeName === 'href') {
+            icon = null;
+          } else {
+            marked.add(record.target);
+            lost = true;
+          }
+          continue;
+        }
+        if (record.type === 'characterData' ? !isText(record.target) : !changesText(record)) continue;
+        changed.add(record.target);
+        if (record.removedNodes.length) lost = true;
+        for (const node of record.addedNodes) added.add(node);
+      }
+    }
+
+    /** Brings every list up to date with the document: the one way the index catches up. */
+    function update() {
+      if (!observer) return;
+      note(observer.takeRecords());
+      if (!lost && !added.size && !changed.size && !marked.size) return;
+      bySelector.clear();
+      if (lost) dropLost();
+      for (const node of added) {
+        if (node === document || (node.nodeType === Node.ELEMENT_NODE && document.contains(node))) {
+          takeIn(/** @type {Element | Document} */ (node));
+        }
+      }
+      for (const node of marked) {
+        if (node.nodeType === Node.ELEMENT_NODE && document.contains(node) && /** @type {Element} */ (node).matches(WATCHED)) {
+          watched.add(/** @type {Element} */ (node));
+        }
+      }
+      updateText();
+      added.clear();
+      changed.clear();
+      marked.clear();
+      lost = false;
+    }
+
+    /** Drops what has left the document, and watched elements that lost their marker. */
+    function dropLost() {
+      for (const element of watched.members) {
+        if (!document.contains(element) || !element.matches(WATCHED)) watched.delete(element);
+      }
+      for (const button of signIn.members) if (!document.contains(button)) signIn.delete(button);
+      for (const label of labels.members) if (!document.contains(label)) labels.delete(label);
+      if (icon && !document.contains(icon)) icon = null;
+    }
+
+    /**
+     * Takes in the watched elements, buttons and icon links of a subtree just put in.
+     * @param {Element | Document} root
+     */
+    function takeIn(root) {
+      if (root instanceof Element) takeInElement(root);
+      for (const element of root.querySelectorAll(`${WATCHED},button,${ICON}`)) takeInElement(element);
+    }
+
+    /** @param {Element} element */
+    function takeInElement(element) {
+      // Added again even when held: it may have moved, which changes the order.
+      if (element.matches(WATCHED)) watched.add(element);
+      if (element.matches('button')) checkButton(element);
+      if (element.matches(ICON)) icon = null;
+    }
+
+    /** @param {Element} button */
+    function checkButton(button) {
+      if ((button.textContent || '').trim() === 'Войти') signIn.add(button);
+      else signIn.delete(button);
+    }
+
+    /**
+     * Judges again the buttons and labels whose text may have changed: the buttons around every
+     * change, the spans and divs above it, and those inside what was put in.
+     */
+    function updateText() {
+      const visited = new Set();
+      /** @type {Set<HTMLElement>} */
+      const found = new Set();
+      for (const node of changed) {
+        const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+        if (!element || !document.contains(element)) continue;
+        // A button's text is the text of everything inside it.
+        for (let button = element.closest('button'); button; button = enclosingButton(button)) checkButton(button);
+        climb(element, visited, found);
+      }
+      for (const node of added) {
+        if (document.contains(node)) climbFromText(node, visited, found);
+      }
+      if (!changed.size && !added.size) return;
+      // A label whose text changed was judged by the climbs; one out of their reach may still
+      // have lost its label text to a change below it, so its text is read again.
+      for (const label of labels.members) {
+        if (visited.has(label) ? !found.has(label) : !PREVIEW_TEXTS.includes(shortText(label) ?? '')) labels.delete(label);
+      }
+      for (const label of found) labels.add(label);
+    }
   }
 
   /**
-   * Sorts the records into what the searches look at. A change that neither adds nor removes
-   * text or elements (a comment, say) changes nothing any search could find, and is left out.
-   * @param {MutationRecord[]} records
+   * A set of elements that also gives them in document order, sorted again only after a change.
+   * @template {Element} T
    */
-  function noteChanges(records) {
-    for (const record of records) {
-      if (record.type === 'attributes') {
-        touched.add(record.target);
-        if (record.attributeName === 'rel' || record.attributeName === 'href') iconStale = true;
-        else watchedStale = true;
-        continue;
-      }
-      if (record.type === 'characterData' ? !isText(record.target) : !changesText(record)) continue;
-      touched.add(record.target);
-      changedText.add(record.target);
-      // A button taken out measures zero, which the sign-in search skips anyway: only the
-      // watched elements must be checked again.
-      if (record.removedNodes.length) watchedStale = true;
-      for (const node of record.addedNodes) {
-        addedNodes.add(node);
-        unchecked.add(node);
-      }
-    }
+  function orderedSet() {
+    /** @type {Set<T>} */
+    const members = new Set();
+    /** @type {T[] | null} */
+    let order = null;
+    return {
+      members,
+      /** @param {T} element */
+      add(element) {
+        members.add(element);
+        order = null;
+      },
+      /** @param {T} element */
+      delete(element) {
+        if (members.delete(element)) order = null;
+      },
+      list() {
+        if (!order) order = [...members].sort(inDocumentOrder);
+        return order;
+      },
+    };
   }
 
   /**
@@ -232,78 +372,9 @@
     return node.nodeType === Node.ELEMENT_NODE || isText(node);
   }
 
-  /** Takes the records the observer holds but has not delivered yet. */
-  function takeChanges() {
-    if (watch) noteChanges(watch.takeRecords());
-  }
-
-  /**
-   * The elements of the document that match the selector, one of those in WATCHED, in document
-   * order, as querySelectorAll would give them.
-   * @param {string} selector
-   */
-  function findWatched(selector) {
-    catchUp();
-    if (watchedStale) {
-      // An element comes back on the list through the change that puts it back in place.
-      for (const element of watched) {
-        if (!document.contains(element) || !element.matches(WATCHED)) watched.delete(element);
-      }
-      watchedBySelector.clear();
-      watchedStale = false;
-    }
-    let found = watchedBySelector.get(selector);
-    if (!found) {
-      found = [...watched].filter((element) => element.matches(selector));
-      if (found.length > 1) found.sort(inDocumentOrder);
-      watchedBySelector.set(selector, found);
-    }
-    return found;
-  }
-
-  /** Brings the watched elements and the sign-in buttons up to date with the document. */
-  function catchUp() {
-    takeChanges();
-    for (const node of unchecked) {
-      if (node !== document && (node.nodeType !== Node.ELEMENT_NODE || !document.contains(node))) continue;
-      const root = /** @type {Element | Document} */ (node);
-      if (root instanceof Element) note(root);
-      for (const element of root.querySelectorAll(`${WATCHED},button,${ICON}`)) note(element);
-    }
-    for (const node of touched) {
-      const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
-      if (!element || !document.contains(element)) continue;
-      if (element.matches(WATCHED)) keepWatched(element);
-      // A button's text is the text of everything inside it.
-      for (let button = element.closest('button'); button; button = enclosingButton(button)) keepButton(button);
-    }
-    unchecked.clear();
-    touched.clear();
-  }
-
   /** @param {Element} button */
   function enclosingButton(button) {
     return button.parentElement ? button.parentElement.closest('button') : null;
-  }
-
-  /** @param {Element} element */
-  function note(element) {
-    if (element.matches(WATCHED)) keepWatched(element);
-    if (element.matches('button')) keepButton(element);
-    if (element.matches(ICON)) iconStale = true;
-  }
-
-  /** @param {Element} element */
-  function keepWatched(element) {
-    if (watched.has(element)) return;
-    watched.add(element);
-    watchedStale = true;
-  }
-
-  /** @param {Element} button */
-  function keepButton(button) {
-    signInButtons.add(button);
-    buttonsStale = true;
   }
 
   /**
@@ -312,113 +383,6 @@
    */
   function inDocumentOrder(a, b) {
     return a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
-  }
-
-  /** @param {string} slot */
-  function slotSelector(slot) {
-    return `[data-slot="${slot}"]`;
-  }
-
-  // ---- Rebranding ----
-
-  /**
-   * Hides every element of a brand slot and puts a holder with our mark right after it, unless
-   * the element right after it is one of our holders already.
-   * @param {string} slot
-   * @param {(size?: number) => string} html
-   * @param {number} [size]
-   */
-  function swap(slot, html, size) {
-    for (const element of findWatched(slotSelector(slot))) {
-      hide(element);
-      const next = element.nextElementSibling;
-      if (next && next.getAttribute(MARKER) === '1') continue;
-      // Not parentNode: for the root element that is the document, which takes no holder.
-      const parent = element.parentElement;
-      if (!parent) continue;
-      const holder = document.createElement('span');
-      holder.setAttribute(MARKER, '1');
-      holder.style.display = 'inline-flex';
-      holder.style.alignItems = 'center';
-      holder.innerHTML = html(size);
-      parent.insertBefore(holder, element.nextSibling);
-    }
-  }
-
-  /**
-   * Logo mark markup; the size is rounded and kept between 18 and 64 px, 24 when missing.
-   * @param {number} [size]
-   */
-  function mark(size) {
-    const edge = Math.min(64, Math.max(18, Math.round(size || 24)));
-    return `<img ${MARKER}="1" src="${LOGO}" alt="" ` +
-      `style="width:${edge}px;height:${edge}px;object-fit:contain;display:block">`;
-  }
-
-  /** Two-colour name mark markup. */
-  function name() {
-    return `<span ${MARKER}="1" style="font:800 20px/1.2 ${FONT};letter-spacing:.01em;white-space:nowrap">` +
-      '<span style="color:#d4af37">Zel</span><span style="color:#38bdf8">vora</span></span>';
-  }
-
-  /** Hides the first visible "Войти" button in the lower left part of the viewport. */
-  function hideLoginButton() {
-    catchUp();
-    if (buttonsStale) {
-      for (const button of signInButtons) {
-        if (!document.contains(button) || (button.textContent || '').trim() !== 'Войти') signInButtons.delete(button);
-      }
-      signInOrder = [...signInButtons].sort(inDocumentOrder);
-      buttonsStale = false;
-    }
-    // Sizes and places change without any change to the nodes: they are read on every pass.
-    for (const button of signInOrder) {
-      const rect = button.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
-        hide(button);
-        return;
-      }
-    }
-  }
-
-  /**
-   * Hides the agent's low preview labels, and any span or div that wraps nothing else.
-   *
-   * Reading the text of every span and div on every pass builds the text of whole subtrees again
-   * and again, which costs milliseconds on a long sidebar. A label's text can only appear where
-   * the document changed, so after one full search only the changes since the last pass are
-   * looked at. The labels found stay on a short list and are measured on every pass, since their
-   * size can change without any change to the document's nodes.
-   */
-  function hidePreview() {
-    const visited = new Set();
-    /** @type {Set<HTMLElement>} */
-    const found = new Set();
-    takeChanges();
-    const textChanged = changedText.size > 0 || addedNodes.size > 0;
-    for (const node of changedText) {
-      const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
-      if (element && document.contains(element)) climb(element, visited, found);
-    }
-    for (const node of addedNodes) {
-      if (document.contains(node)) climbFromText(node, visited, found);
-    }
-    changedText.clear();
-    addedNodes.clear();
-    // A label whose text changed was judged by the climbs; one out of their reach may still have
-    // lost its label text to a change below it, so its text is read again. Without any change of
-    // text a label stays a label, and in the document.
-    if (textChanged) {
-      const kept = labels.filter((element) =>
-        !visited.has(element) && document.contains(element) && PREVIEW_TEXTS.includes(shortText(element) ?? ''));
-      labels = kept.concat([...found]);
-    }
-    // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
-    if (found.size) labels.sort(inDocumentOrder);
-    for (const element of labels) {
-      const rect = element.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
-    }
   }
 
   /**
@@ -475,14 +439,88 @@
     return text.trim();
   }
 
+  /** @param {string} slot */
+  function slotSelector(slot) {
+    return `[data-slot="${slot}"]`;
+  }
+
+  // ---- Rebranding ----
+
+  /**
+   * Hides every element of a brand slot and puts a holder with our mark right after it, unless
+   * the element right after it is one of our holders already.
+   * @param {string} slot
+   * @param {(size?: number) => string} html
+   * @param {number} [size]
+   */
+  function swap(slot, html, size) {
+    for (const element of index.find(slotSelector(slot))) {
+      hide(element);
+      const next = element.nextElementSibling;
+      if (next && next.getAttribute(MARKER) === '1') continue;
+      // Not parentNode: for the root element that is the document, which takes no holder.
+      const parent = element.parentElement;
+      if (!parent) continue;
+      const holder = document.createElement('span');
+      holder.setAttribute(MARKER, '1');
+      holder.style.display = 'inline-flex';
+      holder.style.alignItems = 'center';
+      holder.innerHTML = html(size);
+      parent.insertBefore(holder, element.nextSibling);
+    }
+  }
+
+  /**
+   * Logo mark markup; the size is rounded and kept between 18 and 64 px, 24 when missing.
+   * @param {number} [size]
+   */
+  function mark(size) {
+    const edge = Math.min(64, Math.max(18, Math.round(size || 24)));
+    return `<img ${MARKER}="1" src="${LOGO}" alt="" ` +
+      `style="width:${edge}px;height:${edge}px;object-fit:contain;display:block">`;
+  }
+
+  /** Two-colour name mark markup. */
+  function name() {
+    return `<span ${MARKER}="1" style="font:800 20px/1.2 ${FONT};letter-spacing:.01em;white-space:nowrap">` +
+      '<span style="color:#d4af37">Zel</span><span style="color:#38bdf8">vora</span></span>';
+  }
+
+  /** Hides the first visible "Войти" button in the lower left part of the viewport. */
+  function hideLoginButton() {
+    const signInOrder = index.signInButtons();
+    // Sizes and places change without any change to the nodes: they are read on every pass.
+    for (const button of signInOrder) {
+      const rect = button.getBoundingClientRect();
+      if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
+        hide(button);
+        return;
+      }
+    }
+  }
+
+  /**
+   * Hides the agent's low preview labels, and any span or div that wraps nothing else.
+   *
+   * Reading the text of every span and div on every pass builds the text of whole subtrees again
+   * and again, which costs milliseconds on a long sidebar: the index finds the labels where the
+   * document changed. They are measured on every pass, since their size can change without any
+   * change to the document's nodes.
+   */
+  function hidePreview() {
+    // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
+    for (const element of index.labels()) {
+      const rect = element.getBoundingClientRect();
+      if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
+    }
+  }
+
   function setIcon() {
-    catchUp();
-    // The link found last stays the first icon link, pointing at the logo, while it is in the
+    // The link set last stays the first icon link, pointing at the logo, while it is in the
     // document, no other icon link came and no link's rel or href changed.
-    if (!iconStale && iconLink && document.contains(iconLink)) return;
+    if (index.icon()) return;
     const head = document.head;
     if (!head) return;
-    iconStale = false;
     /** @type {HTMLLinkElement | null} */
     let link = document.querySelector(ICON);
     if (!link) {
@@ -491,13 +529,13 @@
       head.appendChild(link);
     }
     if (link.href !== LOGO) link.href = LOGO;
-    iconLink = link;
+    index.keepIcon(link);
   }
 
   // ---- Account row ----
 
   function sidebarColumn() {
-    const [sidebar] = findWatched(SIDEBAR);
+    const [sidebar] = index.find(SIDEBAR);
     return sidebar ? sidebar.parentElement : null;
   }
 
@@ -587,7 +625,7 @@
 
   /** Creates, places and renders the account row in the sidebar footer. */
   function ensureRow() {
-    const [action] = findWatched(FOOTER_ACTION);
+    const [action] = index.find(FOOTER_ACTION);
     const container = action ? action.parentElement : null;
     const compact = collapsed();
     const host = container && (compact ? container.parentElement : container);
@@ -595,7 +633,7 @@
     styleRowOnce();
 
     // The row lives in one place only: drop a row left under the host of the other mode.
-    const rows = findWatched(ROW);
+    const rows = index.find(ROW);
     for (const stale of rows) {
       if (stale.parentElement !== host) stale.remove();
     }

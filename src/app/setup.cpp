@@ -56,7 +56,8 @@ Status setup_app(Application& app, const StartPage& page) {
   Status url = check_url(page.url);
   if (!url.ok())
     return url;
-  // One copy of the pixels serves the window and, once it is made, the tray icon.
+  // The window's icon shares these pixels; the tray icon, once it is made, writes them into its
+  // icon file and keeps a copy of its own.
   auto shared_icon = std::make_shared<const RgbaImage>(std::move(icon.value()));
   Result<GRef<GdkPixbuf>> window_icon = to_pixbuf(shared_icon);
   if (!window_icon.ok())

@@ -17,7 +17,14 @@ void HandoffRelay::deliver() {
       [](gpointer data) { delete static_cast<std::shared_ptr<HandoffRelay>*>(data); });
 }
 
+void HandoffRelay::set_handler(std::function<void()> handler) {
+  g_return_if_fail(on_main_thread());
+  handler_ = std::move(handler);
+}
+
 void HandoffRelay::run_handler() const {
+  // The handler works on the program's windows: never from a loop run on another thread.
+  g_return_if_fail(on_main_thread());
   if (handler_)
     handler_();
 }

@@ -4,6 +4,8 @@
 // in the loop's queue and reaches the handler.
 #pragma once
 
+#include <glib.h>
+
 #include <functional>
 #include <memory>
 
@@ -11,15 +13,20 @@ namespace zelvora {
 
 class HandoffRelay : public std::enable_shared_from_this<HandoffRelay> {
  public:
+  // Made on the main thread, which runs the default main context's loop.
+  HandoffRelay() = default;
+
   // Any thread: the handler is called on the default main context's loop.
   void deliver();
 
-  // Main thread only. An empty handler drops what is delivered from now on.
-  void set_handler(std::function<void()> handler) { handler_ = std::move(handler); }
+  // Main thread only (refused elsewhere). An empty handler drops what is delivered from now on.
+  void set_handler(std::function<void()> handler);
 
  private:
   void run_handler() const;
+  bool on_main_thread() const { return g_thread_self() == main_thread_; }
 
+  GThread* const main_thread_ = g_thread_self();
   std::function<void()> handler_;
 };
 

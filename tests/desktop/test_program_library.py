@@ -5,10 +5,11 @@ a loadable library ends with a clear message and status 101.
 import glob
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
-from harness import HeadlessDesktop, program_path
+from harness import HeadlessDesktop, build_dir, program_path
 from sni_watcher import StandInWatcher
 from support import TITLE, wait_for_state, wait_until_shown_and_focused
 
@@ -76,6 +77,16 @@ class ProgramLibraryTest(unittest.TestCase):
         self.assertEqual(second.wait(timeout=30), 0, second.stderr())
         self.assertEqual(second.stderr(), "")
         wait_until_shown_and_focused(self.desktop, window)
+
+
+class ProgramLibraryExportsTest(unittest.TestCase):
+    def test_the_library_exports_its_entry_only(self):
+        # Whatever else it held would be bound in place of the same names of libraries loaded
+        # after it, since it is loaded into the global scope.
+        listing = subprocess.run(["nm", "-D", "--defined-only", os.path.join(build_dir(), LIBRARY)],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertEqual([line.split()[-1] for line in listing.splitlines() if line.strip()],
+                         ["zelvora_program_main_v1"])
 
 
 if __name__ == "__main__":

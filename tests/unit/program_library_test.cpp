@@ -60,5 +60,63 @@ TEST(HandoffRelayTest, CallsTheHandlerOnTheLoopForLaunchesFromOtherThreads) {
   EXPECT_EQ(handled, 1);
 }
 
+TEST(HandoffRelayTest, ALaunchPostedBeforeTheHandlerIsSetReachesItOnceTheLoopRuns) {
+  // The name is claimed, and launches may come in, while the program is still being loaded.
+  auto relay = std::make_shared<HandoffRelay>();
+  int handled = 0;
+  std::thread([relay] { relay->deliver(); }).join();
+  std::thread([relay] { relay->deliver(); }).join();
+  relay->set_handler([&] { ++handled; });
+  EXPECT_EQ(handled, 0);
+  run_loop_briefly();
+  EXPECT_EQ(handled, 2);
+}
+
+// Counts the critical messages logged while it lives, and keeps them from being fatal.
+class CriticalCounter {
+ public:
+  CriticalCounter()
+      : fatal_(g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK))),
+        previous_(g_log_set_default_handler(count, &count_)) {}
+  ~CriticalCounter() {
+    g_log_set_default_handler(previous_, nullptr);
+    g_log_set_always_fatal(fatal_);
+  }
+  CriticalCounter(const CriticalCounter&) = delete;
+  CriticalCounter& operator=(const CriticalCounter&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  static void count(const gchar*, GLogLevelFlags level, const gchar*, gpointer data) {
+    if (level & G_LOG_LEVEL_CRITICAL)
+      ++*static_cast<int*>(data);
+  }
+
+  int count_ = 0;
+  GLogLevelFlags fatal_;
+  GLogFunc previous_;
+};
+
+TEST(HandoffRelayTest, WorksOnlyOnTheThreadThatMadeIt) {
+  auto relay = std::make_shared<HandoffRelay>();
+  int handled = 0;
+  CriticalCounter criticals;
+
+  // A handler given from another thread is refused.
+  std::thread([&] { relay->set_handler([&] { ++handled; }); }).join();
+  EXPECT_EQ(criticals.count(), 1);
+  relay->deliver();
+  run_loop_briefly();
+  EXPECT_EQ(handled, 0);
+
+  // A launch dispatched by a loop that another thread runs does not reach the handler.
+  relay->set_handler([&] { ++handled; });
+  relay->deliver();
+  std::thread(run_loop_briefly).join();
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(criticals.count(), 2);
+}
+
 }  // namespace
 }  // namespace zelvora
