@@ -147,12 +147,12 @@ class ResilienceTest(unittest.TestCase):
         window = self.desktop.wait_for_window(TITLE, app=app)
         return app, window
 
-    def own_page(self, kind, count=1):
+    def own_page(self, kind, count=1, timeout=30.0):
         """The `count`-th report of the program's own page of `kind`."""
         def found():
             seen = [r for r in self.reports.reports if r["kind"] == kind]
             return seen[count - 1] if len(seen) >= count else None
-        return self.reports.wait_for(found, what=f"the {kind} page")
+        return self.reports.wait_for(found, timeout, what=f"the {kind} page")
 
     def start_gateway(self):
         gateway = Recorder(self.port)
@@ -196,7 +196,8 @@ class ResilienceTest(unittest.TestCase):
                 self.reports.reports.clear()
                 proxy.fail("/app/", fault)
                 app, window = self.launch()
-                page = self.own_page(kind)
+                # Past the 15 s the program waits for an answer, on a busy machine too.
+                page = self.own_page(kind, timeout=60)
                 self.assertIn(f"http://127.0.0.1:{self.port} {says}", page["text"])
                 self.assertEqual((page["button"], page["href"]), ("Повторить", self.start_url))
 
