@@ -2,8 +2,6 @@
 
 #include <glib-unix.h>
 
-#include <csignal>
-
 namespace zelvora {
 
 namespace {
@@ -20,12 +18,29 @@ OwnedSource watch_signal(int signal_number, Application& app) {
   return OwnedSource(source);
 }
 
+// GLib cannot watch SIGQUIT; passed on as SIGTERM, it takes the same way out. raise() is safe in
+// a signal handler, and needs nothing kept where the handler could reach it.
+void quit_as_terminate(int) {
+  raise(SIGTERM);
+}
+
 }  // namespace
 
 ComponentInit ExitSignalsComponent::init(Application& app) {
   interrupt_ = watch_signal(SIGINT, app);
   terminate_ = watch_signal(SIGTERM, app);
+  hang_up_ = watch_signal(SIGHUP, app);
+  struct sigaction quit {};
+  quit.sa_handler = quit_as_terminate;
+  sigemptyset(&quit.sa_mask);
+  quit.sa_flags = SA_RESTART;
+  quit_taken_ = sigaction(SIGQUIT, &quit, &quit_before_) == 0;
   return ComponentInit::proceed();
+}
+
+ExitSignalsComponent::~ExitSignalsComponent() {
+  if (quit_taken_)
+    sigaction(SIGQUIT, &quit_before_, nullptr);
 }
 
 }  // namespace zelvora

@@ -2,10 +2,12 @@
 
 #include <dlfcn.h>
 #include <gdk/gdk.h>
+#include <glib.h>
 
 #include <string>
 
 #include "base/fatal.h"
+#include "rules/display_name.h"
 
 namespace zelvora {
 namespace {
@@ -45,9 +47,12 @@ void open_display_or_exit(const char* argv0) {
   char** gdk_argv = gdk_argv_storage;
   int gdk_argc = 1;
   if (!gdk.init_check(&gdk_argc, &gdk_argv)) {
-    const char* display = gdk.display_arg_name();
-    fatal(std::string("Failed to initialize gtk backend! Cannot open display: ") +
-          (display ? display : ""));
+    const char* named = gdk.display_arg_name();
+    const std::string display =
+        named ? named
+              : displays_tried(
+                    {g_getenv("GDK_BACKEND"), g_getenv("WAYLAND_DISPLAY"), g_getenv("DISPLAY")});
+    fatal("Failed to initialize gtk backend! Cannot open display: " + display);
   }
 }
 

@@ -17,6 +17,15 @@ inline constexpr const char* kSandboxSwitch = "ZELVORA_DISABLE_WEB_SANDBOX";
 // WebKit's own switch: with "1" it never sandboxes, whatever the program asks.
 inline constexpr const char* kWebKitSandboxSwitch = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
 
+// A folder the sandbox binds into web processes or makes its sockets in, as found.
+struct SandboxFolder {
+  std::string path;
+  unsigned owner_uid = 0;
+  bool enterable = true;  // the user may open it and look inside
+  bool writable = true;   // the user may write into it
+  bool has_room = true;   // a trial write went through
+};
+
 // What the rule reads. Kernel settings hold the text of their /proc/sys file, or nothing when
 // this kernel has no such setting.
 struct SandboxFacts {
@@ -31,6 +40,16 @@ struct SandboxFacts {
   std::optional<std::string> unprivileged_userns_clone;  // kernel.unprivileged_userns_clone
   std::optional<std::string> apparmor_restricts_userns;  // kernel.apparmor_restrict_...
   bool seccomp_filtered = false;  // a container's filter may refuse namespaces
+  // What WebKit starts the sandbox with: when one is missing or not the user's, its launcher
+  // fails and takes the whole program down.
+  unsigned user_uid = 0;
+  // The web data folder, when there is one, and the folder holding it: bound into the web
+  // processes, so they must open; a read-only one serves.
+  std::optional<SandboxFolder> data_dir;
+  std::optional<SandboxFolder> data_dir_parent;
+  std::optional<SandboxFolder> runtime_dir;   // where the D-Bus proxy writes its sockets
+  std::optional<std::string> display_socket;  // the display's socket, when it has a file
+  bool display_socket_present = true;
 };
 
 struct SandboxDecision {

@@ -1,15 +1,19 @@
 #include "shell/web_sandbox.h"
 
+#include <gdk/gdk.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/environment.h"
 #include "base/gobject_ptr.h"
+#include "base/trial_write.h"
+#include "rules/display_name.h"
 
 namespace zelvora {
 namespace {
@@ -47,9 +51,36 @@ bool seccomp_filtered() {
   return found != std::string::npos && std::atoi(status->c_str() + found + field.size()) == 2;
 }
 
+// What the sandbox needs of a folder; nothing when it cannot be found (WebKit then makes it, or
+// the program has failed before, for a web data folder it could not make).
+std::optional<SandboxFolder> folder_facts(const std::string& path, bool check_room) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    return std::nullopt;
+  SandboxFolder folder;
+  folder.path = path;
+  folder.owner_uid = info.st_uid;
+  folder.enterable = access(path.c_str(), R_OK | X_OK) == 0;
+  folder.writable = access(path.c_str(), W_OK) == 0;
+  if (check_room && folder.writable) {
+    const int error = trial_write_error(path);
+    folder.has_room = error != ENOSPC && error != EDQUOT;
+  }
+  return folder;
+}
+
+DisplayKind kind_of(GdkDisplay* display) {
+  const std::string type = G_OBJECT_TYPE_NAME(display);
+  if (type == "GdkX11Display")
+    return DisplayKind::kX11;
+  if (type == "GdkWaylandDisplay")
+    return DisplayKind::kWayland;
+  return DisplayKind::kOther;
+}
+
 }  // namespace
 
-SandboxFacts read_sandbox_facts() {
+SandboxFacts read_sandbox_facts(const std::optional<std::string>& data_dir) {
   SandboxFacts facts;
   facts.own_switch = environment_value(kSandboxSwitch);
   facts.webkit_switch = environment_value(kWebKitSandboxSwitch);
@@ -62,6 +93,21 @@ SandboxFacts read_sandbox_facts() {
   facts.apparmor_restricts_userns =
       first_line("/proc/sys/kernel/apparmor_restrict_unprivileged_userns");
   facts.seccomp_filtered = seccomp_filtered();
+
+  facts.user_uid = geteuid();
+  if (data_dir) {
+    facts.data_dir = folder_facts(*data_dir, false);
+    GCharPtr parent(g_path_get_dirname(data_dir->c_str()));
+    facts.data_dir_parent = folder_facts(parent.get(), false);
+  }
+  const std::string runtime_dir = g_get_user_runtime_dir();
+  facts.runtime_dir = folder_facts(runtime_dir, true);
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    facts.display_socket =
+        display_socket_file(kind_of(display), gdk_display_get_name(display), runtime_dir);
+    facts.display_socket_present =
+        facts.display_socket && access(facts.display_socket->c_str(), F_OK) == 0;
+  }
   return facts;
 }
 
@@ -92,8 +138,9 @@ Status probe_bubblewrap(const char* bubblewrap) {
   return Failure{"bubblewrap cannot start: " + (said.empty() ? "it failed" : said)};
 }
 
-void enable_web_sandbox_where_possible(WebKitWebContext* context) {
-  SandboxDecision decision = decide_web_sandbox(read_sandbox_facts());
+void enable_web_sandbox_where_possible(WebKitWebContext* context,
+                                       const std::optional<std::string>& data_dir) {
+  SandboxDecision decision = decide_web_sandbox(read_sandbox_facts(data_dir));
   if (decision.verdict == SandboxDecision::Verdict::kProbe) {
     Status probed = probe_bubblewrap(kBubblewrapPath);
     decision = probed.ok() ? SandboxDecision{SandboxDecision::Verdict::kEnable, ""}

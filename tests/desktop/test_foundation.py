@@ -27,12 +27,22 @@ def port_in_use(port):
 
 
 class StartupFailureTest(unittest.TestCase):
-    def test_without_a_display_the_toolkit_error_ends_start_up_with_101(self):
+    def test_without_a_display_the_toolkit_error_names_the_display_and_ends_with_101(self):
+        cases = [
+            ("no display set", {"DISPLAY": None, "WAYLAND_DISPLAY": None},
+             "no X11 display (DISPLAY is not set)"),
+            ("an X display that is not there", {"DISPLAY": ":4242"}, ":4242 (X11)"),
+            ("a Wayland socket that is not there",
+             {"GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": "zelvora-nowhere"},
+             "zelvora-nowhere (Wayland)"),
+        ]
         with harness.HeadlessDesktop(window_manager=False) as desktop:
-            app = desktop.launch(env={"DISPLAY": None, "WAYLAND_DISPLAY": None})
-            self.assertEqual(app.wait(), 101)
-            self.assertIn("Failed to initialize gtk backend!", app.stderr())
-            self.assertIn("Cannot open display", app.stderr())
+            for name, env, display in cases:
+                with self.subTest(name):
+                    app = desktop.launch(env=env)
+                    self.assertEqual(app.wait(), 101)
+                    self.assertIn("Failed to initialize gtk backend! Cannot open display: "
+                                  + display + "\n", app.stderr())
 
     def test_a_web_data_directory_that_cannot_be_created_fails_the_setup(self):
         with harness.HeadlessDesktop() as desktop:

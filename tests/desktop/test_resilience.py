@@ -1,5 +1,5 @@
-"""The main window when its page cannot be shown: a gateway that does not answer, a page process
-that crashes, and many copies started at once.
+"""The main window when its page cannot be shown: a gateway that does not answer or answers with
+an error, a page process that crashes, and many copies started at once.
 
 Most tests open the start-page host on a loopback "gateway" of their own on a free port; the
 host's script reports to a second server what the program's own page says, so the tests read the
@@ -23,18 +23,25 @@ from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from fault_proxy import FaultProxy, RedirectLoop, Silent, Status  # noqa: E402
 from local_stand import LocalStand  # noqa: E402
 from support import TITLE, start_page_host, web_processes  # noqa: E402
 
-# Runs in every document; on the program's own page it reports what the page offers.
+# Runs in every document; on the program's own page it reports what the page offers, on any other
+# top document its title, as kind "page".
 REPORT_SCRIPT = """'use strict';
 document.addEventListener('DOMContentLoaded', () => {
+  const send = (facts) =>
+    fetch('%s/report?data=' + encodeURIComponent(JSON.stringify(facts)), {mode: 'no-cors'});
   const page = document.getElementById('zelvora-recovery');
-  if (!page) return;
+  if (!page) {
+    if (window === window.top) send({kind: 'page', title: document.title});
+    return;
+  }
   const action = document.getElementById('zelvora-recovery-action');
   const facts = {kind: page.dataset.kind, text: page.innerText, button: action.textContent,
                  href: action.getAttribute('href'), location: location.href};
-  fetch('%s/report?data=' + encodeURIComponent(JSON.stringify(facts)), {mode: 'no-cors'});
+  send(facts);
 });
 """
 
@@ -140,12 +147,12 @@ class ResilienceTest(unittest.TestCase):
         window = self.desktop.wait_for_window(TITLE, app=app)
         return app, window
 
-    def own_page(self, kind, count=1):
+    def own_page(self, kind, count=1, timeout=30.0):
         """The `count`-th report of the program's own page of `kind`."""
         def found():
             seen = [r for r in self.reports.reports if r["kind"] == kind]
             return seen[count - 1] if len(seen) >= count else None
-        return self.reports.wait_for(found, what=f"the {kind} page")
+        return self.reports.wait_for(found, timeout, what=f"the {kind} page")
 
     def start_gateway(self):
         gateway = Recorder(self.port)
@@ -172,6 +179,37 @@ class ResilienceTest(unittest.TestCase):
         # Probing knocks without loading: our page was shown once, not once per attempt.
         self.assertEqual(len([r for r in self.reports.reports if r["kind"] == "gateway-down"]), 1)
         self.assertTrue(app.running())
+
+    def test_a_shell_page_that_fails_gets_our_page_which_retries_until_the_page_comes(self):
+        gateway = Recorder()
+        self.addCleanup(gateway.close)
+        # (fault, our page's kind, what it says, loads that fail before the gateway is healed)
+        cases = {
+            "error status": (Status(500), "gateway-error", "ответил ошибкой HTTP 500", 3),
+            "redirect loop": (RedirectLoop(), "gateway-error", "перенаправляет запрос по кругу",
+                              3),
+            # After 15 s without an answer; the retry knocks, loads and waits again.
+            "no answer": (Silent(), "gateway-down", "не отвечает", 2),
+        }
+        for name, (fault, kind, says, failed_loads) in cases.items():
+            with self.subTest(name), FaultProxy(gateway.server.server_port, self.port) as proxy:
+                self.reports.reports.clear()
+                proxy.fail("/app/", fault)
+                app, window = self.launch()
+                # Past the 15 s the program waits for an answer, on a busy machine too.
+                page = self.own_page(kind, timeout=60)
+                self.assertIn(f"http://127.0.0.1:{self.port} {says}", page["text"])
+                self.assertEqual((page["button"], page["href"]), ("Повторить", self.start_url))
+
+                # It retries by itself, and a retry that fails again leaves our page as it is.
+                proxy.wait_for_requests("/app/", failed_loads, timeout=60)
+                self.assertEqual([r["kind"] for r in self.reports.reports], [kind])
+                self.assertEqual(self.desktop.window_title(window), TITLE)
+
+                proxy.heal()
+                self.assertEqual(self.own_page("page")["title"], "Gateway page")
+                app.process.terminate()
+                self.assertEqual(app.wait(), 0, app.stderr())
 
     def test_a_crashed_page_process_reloads_three_times_then_our_page_offers_a_reload(self):
         gateway = self.start_gateway()

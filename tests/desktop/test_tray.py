@@ -15,6 +15,10 @@ from support import (OPEN, QUIT, TITLE, wait_for_state, wait_until_shown_and_foc
                      window_state)
 
 
+def tray_folders(runtime):
+    return [name for name in os.listdir(runtime) if name.startswith("zelvora-tray-")]
+
+
 class TrayTest(unittest.TestCase):
     def setUp(self):
         self.desktop = HeadlessDesktop()
@@ -73,16 +77,41 @@ class TrayTest(unittest.TestCase):
         self.quit_and_expect_clean_exit()
 
     def test_termination_signals_end_the_program_cleanly(self):
-        folder = self.icon_folder()
-        self.app.process.send_signal(signal.SIGTERM)
-        self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
-        self.assertFalse(os.path.exists(folder))
-        # The next copy becomes the owner, so the name was given back.
+        # SIGHUP comes when the terminal it was started from closes, SIGQUIT from Ctrl+\\.
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal.Signals(number).name):
+                folder = self.icon_folder()
+                self.app.process.send_signal(number)
+                self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
+                self.assertFalse(os.path.exists(folder))
+                # The next copy becomes the owner, so the name was given back.
+                self.app = self.desktop.launch()
+                self.item = self.watcher.registered_item(self.app)
+                self.desktop.wait_for_window(TITLE, app=self.app)
+        self.quit_and_expect_clean_exit()
+
+    def test_a_folder_left_by_a_killed_copy_goes_at_the_next_start_and_a_live_one_stays(self):
+        left = self.icon_folder()
+        self.app.kill()
+        self.assertTrue(os.path.isdir(left))
         self.app = self.desktop.launch()
         self.item = self.watcher.registered_item(self.app)
         self.desktop.wait_for_window(TITLE, app=self.app)
-        self.app.process.send_signal(signal.SIGINT)
-        self.assertEqual(self.app.wait(timeout=30), 0, self.app.stderr())
+        self.assertFalse(os.path.exists(left), "the killed copy's icon folder is still there")
+        live = self.icon_folder()
+        self.assertTrue(os.path.isfile(os.path.join(live, "main-tray.png")))
+
+        # A copy in another session of the same user shares the runtime folder: it leaves the
+        # first copy's folder alone.
+        runtime = self.desktop.env["XDG_RUNTIME_DIR"]
+        with HeadlessDesktop() as other_session:
+            other = other_session.launch(env={"XDG_RUNTIME_DIR": runtime})
+            # Its window shows once its set-up, where it looks for left folders, has run.
+            other_session.wait_for_window(TITLE, app=other)
+            self.assertEqual(tray_folders(runtime), [os.path.basename(live)])
+            other.process.terminate()
+            self.assertEqual(other.wait(timeout=30), 0, other.stderr())
+        self.quit_and_expect_clean_exit()
 
 
 class WithoutTrayTest(unittest.TestCase):

@@ -17,36 +17,55 @@ namespace {
 using std::chrono::seconds;
 constexpr const char* kStart = "http://127.0.0.1:4000/app/";
 
-TEST(LoadRecoveryPolicyTest, OnlyNetworkFailuresOfTheStartAddressCount) {
+TEST(LoadRecoveryPolicyTest, ShellPageFailuresAreAnsweredByKind) {
+  using Failure = ShellLoadFailure;
   struct Case {
     const char* name;
-    const char* failed_uri;
     GQuark domain;
     int code;
-    bool counts;
+    int redirects;
+    Failure answer;
   };
   const Case cases[] = {
-      {"refused", kStart, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true},
-      {"timed out", kStart, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true},
-      {"engine network failure", kStart, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, true},
-      {"unknown host", kStart, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, true},
-      {"with a fragment", "http://127.0.0.1:4000/app/#x", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
-       true},
-      {"engine cancelled", kStart, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, false},
-      {"I/O cancelled", kStart, G_IO_ERROR, G_IO_ERROR_CANCELLED, false},
-      {"policy", kStart, WEBKIT_POLICY_ERROR,
-       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, false},
-      {"another page", "http://127.0.0.1:4000/admin", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
-       false},
-      {"another port", "http://127.0.0.1:4001/app/", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED,
-       false},
+      {"refused", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, 0, Failure::kNoAnswer},
+      {"timed out", G_IO_ERROR, G_IO_ERROR_TIMED_OUT, 0, Failure::kNoAnswer},
+      {"cut", G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, 0, Failure::kNoAnswer},
+      {"engine network failure", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 0,
+       Failure::kNoAnswer},
+      {"engine transport failure", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, 1,
+       Failure::kNoAnswer},
+      {"unknown host", G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, 0, Failure::kNoAnswer},
+      {"redirects without end", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, 20,
+       Failure::kRedirectLoop},
+      {"engine cancelled", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 0,
+       Failure::kLeftToEngine},
+      {"cancelled while redirected", WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, 20,
+       Failure::kLeftToEngine},
+      {"I/O cancelled", G_IO_ERROR, G_IO_ERROR_CANCELLED, 0, Failure::kLeftToEngine},
+      {"policy", WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+       0, Failure::kLeftToEngine},
+      {"not a network failure", WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION, 0,
+       Failure::kLeftToEngine},
   };
   for (const Case& c : cases) {
     GError* error = g_error_new_literal(c.domain, c.code, "failed");
-    EXPECT_EQ(is_unreachable_start(c.failed_uri, kStart, error), c.counts) << c.name;
+    EXPECT_EQ(classify_shell_load_failure(error, c.redirects), c.answer) << c.name;
     g_error_free(error);
   }
-  EXPECT_FALSE(is_unreachable_start(kStart, kStart, nullptr));
+  EXPECT_EQ(classify_shell_load_failure(nullptr, 0), Failure::kLeftToEngine);
+}
+
+TEST(LoadRecoveryPolicyTest, TheStartAddressAndErrorStatuses) {
+  EXPECT_TRUE(is_start_address(kStart, kStart));
+  EXPECT_TRUE(is_start_address("http://127.0.0.1:4000/app/#x", kStart));
+  EXPECT_FALSE(is_start_address("http://127.0.0.1:4000/admin", kStart));
+  EXPECT_FALSE(is_start_address("http://127.0.0.1:4001/app/", kStart));
+  EXPECT_FALSE(is_start_address("http://127.0.0.1:4000/app/?a=1", kStart));
+
+  for (guint status : {200u, 204u, 301u, 304u, 399u})
+    EXPECT_FALSE(is_error_status(status)) << status;
+  for (guint status : {400u, 401u, 404u, 500u, 502u, 503u})
+    EXPECT_TRUE(is_error_status(status)) << status;
 }
 
 TEST(LoadRecoveryPolicyTest, AtMostThreeReloadsInAnySixtySeconds) {
@@ -89,6 +108,12 @@ TEST(RecoveryPagesTest, PagesNameTheGatewayAndEscapeTheAddress) {
   EXPECT_NE(down.find(">Повторить<"), std::string::npos);
   EXPECT_NE(down.find("href=\"http://127.0.0.1:4000/app/\""), std::string::npos);
   EXPECT_EQ(down.find("{{"), std::string::npos);
+
+  const std::string error = gateway_error_page(kStart, "ответил ошибкой HTTP 500");
+  EXPECT_NE(paragraphs(error)[0].find("http://127.0.0.1:4000 ответил ошибкой HTTP 500. "),
+            std::string::npos);
+  EXPECT_NE(error.find("data-kind=\"gateway-error\""), std::string::npos);
+  EXPECT_NE(error.find(">Повторить<"), std::string::npos);
 
   const std::string crashed = web_process_crashed_page(kStart);
   EXPECT_NE(crashed.find(">Перезагрузить<"), std::string::npos);

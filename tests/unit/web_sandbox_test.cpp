@@ -32,6 +32,35 @@ SandboxFacts usable_but(Change change) {
   return facts;
 }
 
+SandboxFolder open_folder(const std::string& path) {
+  SandboxFolder folder;
+  folder.path = path;
+  folder.owner_uid = 1000;
+  return folder;
+}
+
+SandboxFolder closed(const std::string& path, unsigned owner) {
+  SandboxFolder folder = open_folder(path);
+  folder.owner_uid = owner;
+  folder.enterable = false;
+  folder.writable = false;
+  return folder;
+}
+
+// The usable machine as user 1000, with the folders and the display socket it starts with.
+template <typename Change>
+SandboxFacts with_folders(Change change) {
+  SandboxFacts facts = usable();
+  facts.user_uid = 1000;
+  facts.data_dir = open_folder("/home/u/.local/share/ru.zelvora.desktop");
+  facts.data_dir_parent = open_folder("/home/u/.local/share");
+  facts.runtime_dir = open_folder("/run/user/1000");
+  facts.display_socket = "/tmp/.X11-unix/X0";
+  facts.display_socket_present = true;
+  change(facts);
+  return facts;
+}
+
 struct RuleCase {
   const char* name;
   SandboxFacts facts;
@@ -109,6 +138,54 @@ TEST(WebSandboxRuleTest, DecidesFromTheSwitchesProgramsAndKernelSettings) {
          f.max_user_namespaces = "0";
        }),
        Verdict::kDisable, no_userns},
+      {"folders and socket in order", with_folders([](SandboxFacts&) {}), Verdict::kEnable, ""},
+      {"a read-only web data folder serves", with_folders([](SandboxFacts& f) {
+         f.data_dir->writable = false;
+         f.data_dir_parent->writable = false;
+       }),
+       Verdict::kEnable, ""},
+      {"a web data folder of another user, closed",
+       with_folders([](SandboxFacts& f) { *f.data_dir = closed(f.data_dir->path, 0); }),
+       Verdict::kDisable,
+       "the web data folder /home/u/.local/share/ru.zelvora.desktop belongs "
+       "to another user (uid 0)"},
+      {"a web data folder of another user, open",
+       with_folders([](SandboxFacts& f) { f.data_dir->owner_uid = 0; }), Verdict::kEnable, ""},
+      {"a closed web data folder of the user's own",
+       with_folders([](SandboxFacts& f) { *f.data_dir = closed(f.data_dir->path, 1000); }),
+       Verdict::kDisable,
+       "the web data folder /home/u/.local/share/ru.zelvora.desktop cannot be "
+       "opened"},
+      {"the folder holding it closed", with_folders([](SandboxFacts& f) {
+         *f.data_dir_parent = closed("/home/u/.local/share", 0);
+       }),
+       Verdict::kDisable,
+       "the folder /home/u/.local/share belongs to another user (uid 0), which "
+       "holds the web data folder"},
+      {"runtime folder full",
+       with_folders([](SandboxFacts& f) { f.runtime_dir->has_room = false; }), Verdict::kDisable,
+       "the runtime folder /run/user/1000 is full"},
+      {"runtime folder not writable",
+       with_folders([](SandboxFacts& f) { f.runtime_dir->writable = false; }), Verdict::kDisable,
+       "the runtime folder /run/user/1000 is not writable"},
+      {"display socket missing",
+       with_folders([](SandboxFacts& f) { f.display_socket_present = false; }), Verdict::kDisable,
+       "the display's socket /tmp/.X11-unix/X0 is missing"},
+      {"a display without a socket file", with_folders([](SandboxFacts& f) {
+         f.display_socket.reset();
+         f.display_socket_present = false;
+       }),
+       Verdict::kEnable, ""},
+      {"the switch beats a folder", with_folders([](SandboxFacts& f) {
+         f.own_switch = "1";
+         f.runtime_dir->has_room = false;
+       }),
+       Verdict::kDisable, own_off},
+      {"Flatpak binds none of them", with_folders([](SandboxFacts& f) {
+         f.in_flatpak = true;
+         f.display_socket_present = false;
+       }),
+       Verdict::kEnable, ""},
   };
   for (const RuleCase& c : cases) {
     SandboxDecision decision = decide_web_sandbox(c.facts);

@@ -6,26 +6,41 @@
 namespace zelvora {
 namespace {
 
-// The fragment never reaches the server, so it does not make another address.
 std::string without_fragment(const std::string& uri) {
   return uri.substr(0, uri.find('#'));
 }
 
+// A page is redirected a few times at most; the engine gives up after twenty.
+constexpr int kRedirectsOfALoop = 10;
+
+bool is_cancelled(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
 bool is_network_failure(const GError* error) {
-  if (!error)
-    return false;
-  if (error->domain == WEBKIT_NETWORK_ERROR)
-    return error->code != WEBKIT_NETWORK_ERROR_CANCELLED;
-  if (error->domain == G_IO_ERROR)
-    return error->code != G_IO_ERROR_CANCELLED;
-  return error->domain == G_RESOLVER_ERROR;
+  return error->domain == WEBKIT_NETWORK_ERROR || error->domain == G_IO_ERROR ||
+         error->domain == G_RESOLVER_ERROR || error->domain == G_TLS_ERROR;
 }
 
 }  // namespace
 
-bool is_unreachable_start(const std::string& failed_uri, const std::string& start_uri,
-                          const GError* error) {
-  return is_network_failure(error) && without_fragment(failed_uri) == without_fragment(start_uri);
+bool is_start_address(const std::string& uri, const std::string& start_uri) {
+  return without_fragment(uri) == without_fragment(start_uri);
+}
+
+bool is_error_status(guint status) {
+  return status >= 400;
+}
+
+ShellLoadFailure classify_shell_load_failure(const GError* error, int redirects) {
+  if (!error || is_cancelled(error) || error->domain == WEBKIT_POLICY_ERROR)
+    return ShellLoadFailure::kLeftToEngine;
+  if (redirects >= kRedirectsOfALoop)
+    return ShellLoadFailure::kRedirectLoop;
+  if (is_network_failure(error))
+    return ShellLoadFailure::kNoAnswer;
+  return ShellLoadFailure::kLeftToEngine;
 }
 
 }  // namespace zelvora

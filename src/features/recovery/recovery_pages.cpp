@@ -60,6 +60,20 @@ std::string gateway_down_page(const std::string& start_url) {
   });
 }
 
+std::string gateway_error_page(const std::string& start_url, const std::string& what_went_wrong) {
+  return fill({
+      {"KIND", "gateway-error"},
+      {"HEADING", "Шлюз отвечает с ошибкой"},
+      {"TEXT", "Шлюз по адресу " + origin_of(start_url) + " " + what_went_wrong +
+                   ". Zelvora повторяет попытку каждые 3 секунды и откроется сама, как только "
+                   "шлюз отдаст страницу."},
+      // Nothing here touches the page's stored sign-in.
+      {"HINT", "Если вы уже входили, входить заново не придётся."},
+      {"BUTTON", "Повторить"},
+      {"START_URL", start_url},
+  });
+}
+
 std::string web_process_crashed_page(const std::string& start_url) {
   return fill({
       {"KIND", "web-process-crashed"},

@@ -10,6 +10,7 @@
 #include "base/signal_connection.h"
 #include "features/main_window/show_main.h"
 #include "features/tray/tray_host_watch.h"
+#include "features/tray/tray_icon_folder.h"
 
 bool TRAY_READY = false;
 
@@ -130,6 +131,9 @@ class TrayOnDemand {
 
 void add_tray(Application& app, std::shared_ptr<const RgbaImage> icon,
               const std::vector<std::string>& indicator_libraries) {
+  // A copy killed before it could remove its icon folder left it behind; this user's runtime
+  // folder is small and lives until logout.
+  remove_stale_tray_folders(environment_value("XDG_RUNTIME_DIR"));
   // Without a bus no indicator can be seen, a second launch cannot reach this copy either, and
   // the indicator and menu libraries would only print their own warnings.
   auto bus = connect_shared_session_bus(std::chrono::seconds(2));

@@ -10,10 +10,13 @@
 
 namespace zelvora {
 
-// A folder of the tray's own holding one PNG; the folder and the file go with this object.
+// A folder of the tray's own holding one PNG; the folder and the file go with this object. The
+// folder stays locked while its owner runs, so a later start can tell a folder left by a copy
+// that was killed from one still in use.
 class TrayIconFolder {
  public:
   static constexpr const char* kIconName = "main-tray";
+  static constexpr const char* kFolderPrefix = "zelvora-tray-";
 
   // Creates the folder under `runtime_dir` when that is an absolute path, else under the
   // temporary directory, and writes `icon` into it.
@@ -28,8 +31,13 @@ class TrayIconFolder {
   std::string icon_file() const;
 
  private:
-  explicit TrayIconFolder(std::string path) : path_(std::move(path)) {}
+  TrayIconFolder(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
   std::string path_;
+  int lock_;  // the open folder, locked
 };
+
+// Removes the folders, in the same place as create() makes them, that this user's copies left
+// behind when they were killed; a folder whose owner still runs is left alone.
+void remove_stale_tray_folders(const std::optional<std::string>& runtime_dir);
 
 }  // namespace zelvora
