@@ -21,9 +21,12 @@ export default function App() {
   const [runtime, setRuntime] = useState(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [panelPosition, setPanelPosition] = useState(INITIAL_PANEL_POSITION);
+  const [panelTakesFocus, setPanelTakesFocus] = useState(false);
   const [freeDayError, setFreeDayError] = useState('');
   const [frameReady, setFrameReady] = useState(false);
   const frameRef = useRef(null);
+  // A sign-in hands the focus to the agent page once it has loaded: the form that held it is gone.
+  const focusFrameOnLoad = useRef(false);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
@@ -38,7 +41,7 @@ export default function App() {
   }, []);
 
   useAgentSession(token, { setProfile, setLimits, setRuntime, dropSession });
-  usePanelMessages(frameRef, setPanelOpen, setPanelPosition);
+  usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus);
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
   // must not learn the user's e-mail and limits.
@@ -79,12 +82,18 @@ export default function App() {
     // A frame that has gone meanwhile (a sign-out, a new address) must not lift the cover
     // over the frame that replaced it.
     const loaded = event.currentTarget;
+    if (focusFrameOnLoad.current && frameRef.current === loaded) {
+      focusFrameOnLoad.current = false;
+      // Whatever the user has focused meanwhile keeps the focus.
+      if (!document.activeElement || document.activeElement === document.body) loaded.focus();
+    }
     setTimeout(() => {
       if (frameRef.current === loaded) setFrameReady(true);
     }, BOOT_COVER_DELAY_MS);
   }
 
   function signIn(newToken) {
+    focusFrameOnLoad.current = true;
     storeToken(newToken);
     setToken(newToken);
   }
@@ -124,6 +133,7 @@ export default function App() {
           profile={profile}
           limits={limits}
           freeDayError={freeDayError}
+          takeFocus={panelTakesFocus}
           onClose={() => setPanelOpen(false)}
           onActivateFreeDay={activateFreeDay}
           onSignOut={signOut}
