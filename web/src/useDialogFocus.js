@@ -1,6 +1,6 @@
 import { useLayoutEffect } from 'react';
 
-const FOCUSABLE = 'a[href], button:not(:disabled), input:not(:disabled), [tabindex]:not([tabindex="-1"])';
+const CONTROLS = 'a[href], button, input, select, textarea, [tabindex]';
 
 // Takes the focus into the dialog when asked (opened from the keyboard), and gives it back to
 // whatever held it before when the dialog goes while holding it. A dialog closed by a press
@@ -23,7 +23,7 @@ export default function useDialogFocus(dialogRef, takeFocus) {
 export function keepTabInside(event) {
   if (event.key !== 'Tab') return;
   const dialog = event.currentTarget;
-  const items = [...dialog.querySelectorAll(FOCUSABLE)];
+  const items = [...dialog.querySelectorAll(CONTROLS)].filter((item) => !item.disabled && item.tabIndex >= 0);
   const active = document.activeElement;
   if (items.length === 0) {
     event.preventDefault();
