@@ -81,6 +81,9 @@
   /** @type {number | undefined} */
   let lowest;
   let open = false;
+  /** What had the focus when the keyboard asked for the panel; it gets the focus back after. */
+  /** @type {Element | null} */
+  let focusBefore = null;
   /** Watches the whole document, so that no pass has to search all of it; made by the first pass. */
   /** @type {MutationObserver | null} */
   let watch = null;
@@ -718,6 +721,7 @@
    * @param {boolean} keyboard
    */
   function postToggle(rect, keyboard) {
+    if (keyboard) focusBefore = document.activeElement;
     window.parent.postMessage({
       type: 'zelvora-account-toggle',
       rect: rect && { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
@@ -746,10 +750,21 @@
       case 'zelvora-account-state':
         open = Boolean(data.open);
         break;
+      case 'zelvora-account-focus':
+        // The panel closed holding the focus and gave it to this frame, whose page then has
+        // none focused: the element that asked for the panel, or the row, takes it again.
+        giveFocusBack();
+        return;
       default:
         return;
     }
     schedule();
+  }
+
+  function giveFocusBack() {
+    const target = focusBefore && focusBefore.isConnected ? focusBefore : document.querySelector(ROW);
+    focusBefore = null;
+    if (target instanceof HTMLElement) target.focus();
   }
 
   /**

@@ -68,6 +68,8 @@ for (const [index, [opener, open]] of OPENERS.entries()) {
     await page.frameLocator('iframe.znt').locator('[data-zelvora-account][aria-expanded="true"]').waitFor();
     await close(page);
     await panelOf(page).waitFor({ state: 'detached' });
+    // The frame puts the focus back on the row when the page's message arrives.
+    await agentFrame(page).waitForFunction(() => document.activeElement?.hasAttribute('data-zelvora-account'));
     assert.equal(await focusIsOn(page), 'row');
     await page.context().close();
   });

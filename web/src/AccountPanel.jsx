@@ -19,12 +19,13 @@ export default function AccountPanel({
   limits,
   freeDayError,
   takeFocus = false,
+  onGiveFocusBack = (element) => element.focus(),
   onClose,
   onActivateFreeDay,
   onSignOut,
 }) {
   const dialogRef = useRef(null);
-  useDialogFocus(dialogRef, takeFocus);
+  useDialogFocus(dialogRef, takeFocus, onGiveFocusBack);
   return (
     <div
       ref={dialogRef}
