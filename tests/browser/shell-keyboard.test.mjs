@@ -65,6 +65,7 @@ for (const [index, [opener, open]] of OPENERS.entries()) {
     await open(page);
     await panelOf(page).waitFor();
     assert.equal(await focusIsOn(page), 'panel');
+    assert.equal(await panelOf(page).evaluate((el) => getComputedStyle(el).outlineStyle), 'solid', 'a ring shows the focus');
     await page.frameLocator('iframe.znt').locator('[data-zelvora-account][aria-expanded="true"]').waitFor();
     await close(page);
     await panelOf(page).waitFor({ state: 'detached' });

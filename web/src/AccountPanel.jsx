@@ -29,7 +29,7 @@ export default function AccountPanel({
   return (
     <div
       ref={dialogRef}
-      className="limits-panel"
+      className={takeFocus ? 'limits-panel keyboard-opened' : 'limits-panel'}
       role="dialog"
       aria-label="Аккаунт и лимиты"
       tabIndex={-1}
