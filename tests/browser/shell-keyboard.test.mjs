@@ -33,6 +33,8 @@ const panelOf = (page) => page.getByRole('dialog', { name: 'Аккаунт и л
 
 test('after a sign-in by keyboard alone the agent frame has the focus once it has loaded', async () => {
   const page = await openShell(shell.browser, { integration: true });
+  // The card renders after the load event: keys pressed before it would land elsewhere.
+  await page.getByRole('button', { name: 'Войти', exact: true }).waitFor();
   for (let press = 0; press < 5; press += 1) await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Войти');
   await page.keyboard.press('Enter');
