@@ -25,6 +25,10 @@
   const FLAT_STYLE_ID = 'zelvora-flat';
   const PASS_DELAY_MS = 80;
   const COMPACT_BELOW_PX = 80;
+  /** The agent's own sign-in button: left of 320 px, below 400 of the window's 840 px at 1x. */
+  const SIGN_IN_LEFT_BELOW_PX = 320;
+  const SIGN_IN_TOP_ABOVE_PX = 400;
+  const SIGN_IN_TOP_SHARE = 400 / 840;
   const RING_CIRCUMFERENCE = 2 * Math.PI * 6;
   const FLAT_KEYS = ['B', 'b', 'и', 'И'];
   const PANEL_KEYS = ['L', 'l', 'л', 'Л'];
@@ -51,6 +55,9 @@
     ['[data-zelvora-account]:hover', 'background:rgba(127,127,127,.14)'],
     ['[data-zelvora-account][data-open="1"]', 'background:rgba(127,127,127,.18)'],
     ['[data-zelvora-account] .zel-avatar', 'position:relative;width:18px;height:18px;flex:none;display:inline-flex;align-items:center;justify-content:center;border-radius:50%;background:rgba(127,127,127,.2);box-shadow:inset 0 0 0 1px rgba(127,127,127,.28);font-size:9px;font-weight:700;letter-spacing:.02em;text-transform:uppercase'],
+    // The initial is drawn, not written: it is a picture of the address beside it, and text
+    // there would come before the address in what the row is read as showing.
+    ['[data-zelvora-account] .zel-avatar::before', 'content:attr(data-initial)'],
     ['[data-zelvora-account] .zel-email', 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap;opacity:.92'],
     ['[data-zelvora-account] .zel-usage', 'flex:none;display:inline-flex;align-items:center;gap:5px;font-size:12px;font-variant-numeric:tabular-nums;opacity:.72'],
     ['[data-zelvora-account] .zel-dot', 'display:none;position:absolute;right:-1px;bottom:-1px;width:7px;height:7px;border-radius:50%;box-shadow:0 0 0 2px rgba(21,21,23,.9)'],
@@ -74,6 +81,9 @@
   /** @type {number | undefined} */
   let lowest;
   let open = false;
+  /** What had the focus when the keyboard asked for the panel; it gets the focus back after. */
+  /** @type {Element | null} */
+  let focusBefore = null;
   /** What the pass knows of the document; see "The document index" below. */
   const index = createIndex();
 
@@ -486,13 +496,23 @@
       '<span style="color:#d4af37">Zel</span><span style="color:#38bdf8">vora</span></span>';
   }
 
+  /**
+   * The top below which a "Войти" button counts as the agent's own. Larger text shrinks the
+   * viewport in CSS pixels (to 420 at 2x in the 840 px window), while the sidebar's foot stays at
+   * its bottom: the line is 400 px or the same share of a shorter viewport, whichever is higher up.
+   */
+  function signInTopLine() {
+    return Math.min(SIGN_IN_TOP_ABOVE_PX, window.innerHeight * SIGN_IN_TOP_SHARE);
+  }
+
   /** Hides the first visible "Войти" button in the lower left part of the viewport. */
   function hideLoginButton() {
     const signInOrder = index.signInButtons();
     // Sizes and places change without any change to the nodes: they are read on every pass.
+    const topLine = signInTopLine();
     for (const button of signInOrder) {
       const rect = button.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0 && rect.left < 320 && rect.top > 400) {
+      if (rect.width > 0 && rect.height > 0 && rect.left < SIGN_IN_LEFT_BELOW_PX && rect.top > topLine) {
         hide(button);
         return;
       }
@@ -642,7 +662,6 @@
       row = document.createElement('button');
       row.setAttribute('type', 'button');
       row.setAttribute(ACCOUNT, '1');
-      row.setAttribute('aria-label', ROW_LABEL);
       row.addEventListener('click', onToggle);
       // The agent closes its own menus on presses that bubble up; a press on the row is ours.
       row.addEventListener('pointerdown', (event) => event.stopPropagation());
@@ -667,14 +686,32 @@
     row.setAttribute('data-open', open ? '1' : '0');
     row.setAttribute('data-compact', compact ? '1' : '0');
     row.setAttribute('title', usageTooltip());
+    row.setAttribute('aria-label', rowName(lowest));
+    row.setAttribute('aria-expanded', open ? 'true' : 'false');
     row.replaceChildren(...rowContent(lowest));
+  }
+
+  /**
+   * The row's accessible name: what it shows, e-mail and share, then what it opens. A reader
+   * then says what a sighted user reads, and speech input finds the row by its visible words.
+   * @param {number | undefined} lowest
+   */
+  function rowName(lowest) {
+    // Without an address or a share the row shows "Аккаунт", which the label begins with.
+    if (!email && lowest === undefined) return ROW_LABEL;
+    const shown = [email || 'Аккаунт'];
+    if (lowest !== undefined) shown.push(`${Math.round(lowest)}%`);
+    return [...shown, ROW_LABEL].join(', ');
   }
 
   /** @param {number | undefined} lowest */
   function rowContent(lowest) {
     const trimmed = email.trim();
     const first = trimmed.codePointAt(0);
-    const avatar = span('zel-avatar', first === undefined ? '?' : String.fromCodePoint(first));
+    const avatar = span('zel-avatar', '');
+    avatar.setAttribute('data-initial', first === undefined ? '?' : String.fromCodePoint(first));
+    // The initial and the ring repeat what the name says already.
+    avatar.setAttribute('aria-hidden', 'true');
     if (lowest !== undefined) {
       const dot = span('zel-dot', '');
       dot.setAttribute('style', `background:${tone(lowest)}`);
@@ -684,8 +721,10 @@
     if (lowest !== undefined) {
       const usage = span('zel-usage', '');
       usage.innerHTML = ringSvg(lowest);
+      usage.firstElementChild?.setAttribute('aria-hidden', 'true');
       usage.appendChild(document.createTextNode(`${Math.round(lowest)}%`));
-      content.push(usage);
+      // Between two flex items a space shows nothing; read as text, it keeps address and share apart.
+      content.push(document.createTextNode(' '), usage);
     }
     return content;
   }
@@ -710,14 +749,21 @@
   function onToggle(event) {
     event.preventDefault();
     const row = /** @type {Element} */ (event.currentTarget);
-    postToggle(row.getBoundingClientRect());
+    // A click made by Enter or Space, or by assistive technology, counts no presses.
+    postToggle(row.getBoundingClientRect(), /** @type {MouseEvent} */ (event).detail === 0);
   }
 
-  /** @param {DOMRect | null} rect */
-  function postToggle(rect) {
+  /**
+   * The shell page moves the focus into its panel only when the keyboard opened it.
+   * @param {DOMRect | null} rect
+   * @param {boolean} keyboard
+   */
+  function postToggle(rect, keyboard) {
+    if (keyboard) focusBefore = document.activeElement;
     window.parent.postMessage({
       type: 'zelvora-account-toggle',
       rect: rect && { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
+      keyboard,
     }, '*');
   }
 
@@ -742,10 +788,21 @@
       case 'zelvora-account-state':
         open = Boolean(data.open);
         break;
+      case 'zelvora-account-focus':
+        // The panel closed holding the focus and gave it to this frame, whose page then has
+        // none focused: the element that asked for the panel, or the row, takes it again.
+        giveFocusBack();
+        return;
       default:
         return;
     }
     schedule();
+  }
+
+  function giveFocusBack() {
+    const target = focusBefore && focusBefore.isConnected ? focusBefore : document.querySelector(ROW);
+    focusBefore = null;
+    if (target instanceof HTMLElement) target.focus();
   }
 
   /**
@@ -768,7 +825,7 @@
       // Works without a rendered row too: the shell page then toggles without moving the panel.
       event.preventDefault();
       const row = document.querySelector(ROW);
-      postToggle(row ? row.getBoundingClientRect() : null);
+      postToggle(row ? row.getBoundingClientRect() : null, true);
     }
   }
 

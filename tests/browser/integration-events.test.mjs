@@ -90,13 +90,58 @@ test('real Ctrl+Shift+L: rect null from the shell page, the row rectangle from t
   await page.keyboard.press('Control+Shift+KeyL');
   await page.waitForFunction((start) => window.received.length > start, since);
   assert.deepEqual(await page.evaluate((start) => window.received.slice(start), since),
-    [{ type: 'zelvora-account-toggle', rect: null }]);
+    [{ type: 'zelvora-account-toggle', rect: null, keyboard: true }]);
 
   await frame.focus('#actions button');
   since = await page.evaluate(() => window.received.length);
   await page.keyboard.press('Control+Shift+KeyL');
   assert.deepEqual(await receivedAfter(page, frame, since),
-    [{ type: 'zelvora-account-toggle', rect: await rowRect(frame) }]);
+    [{ type: 'zelvora-account-toggle', rect: await rowRect(frame), keyboard: true }]);
+  await page.close();
+});
+
+test('Enter and Space on the focused row toggle as the keyboard; a click toggles as the mouse', async () => {
+  const { page, frame } = await shellWithAgent();
+  const rect = await rowRect(frame);
+  const presses = [
+    ['Enter', () => frame.press('[data-zelvora-account]', 'Enter'), true],
+    ['Space', () => frame.press('[data-zelvora-account]', ' '), true],
+    ['click', () => frame.click('[data-zelvora-account]'), false],
+  ];
+  for (const [name, press, keyboard] of presses) {
+    const since = await page.evaluate(() => window.received.length);
+    await press();
+    assert.deepEqual(await receivedAfter(page, frame, since),
+      [{ type: 'zelvora-account-toggle', rect, keyboard }], name);
+  }
+  await page.close();
+});
+
+test('the focus given back to the frame returns to what asked for the panel, else to the row', async () => {
+  const { page, frame } = await shellWithAgent();
+  const focusedAfterGivingBack = async () => {
+    // The shell page focuses the frame, whose page then has nothing focused, and says so.
+    await page.evaluate(() => {
+      const element = document.querySelector('iframe');
+      element.focus();
+      element.contentWindow.postMessage({ type: 'zelvora-account-focus' }, '*');
+    });
+    await frame.waitForFunction(() => document.activeElement !== document.body);
+    return frame.evaluate(() => document.activeElement.id || document.activeElement.getAttribute('data-zelvora-account'));
+  };
+
+  await frame.evaluate(() => { document.querySelector('#actions button').id = 'settings'; });
+  await frame.focus('#settings');
+  await page.keyboard.press('Control+Shift+KeyL');
+  // Whatever had the focus in the frame has lost it by now, as when the panel took it.
+  await frame.evaluate(() => document.activeElement.blur());
+  assert.equal(await focusedAfterGivingBack(), 'settings');
+
+  await frame.focus('#settings');
+  await page.keyboard.press('Control+Shift+KeyL');
+  await frame.evaluate(() => document.getElementById('settings').remove());
+  assert.equal(await frame.evaluate(() => document.activeElement === document.body), true);
+  assert.equal(await focusedAfterGivingBack(), '1');
   await page.close();
 });
 
@@ -105,9 +150,9 @@ test('presses on the row toggle without dismissal or bubbling; elsewhere in the 
   await deliver(frame, [{ type: 'zelvora-limits', email: 'ann@zelvora.local', windows: [{ id: '5h', left_pct: 50 }] }]);
   const rect = await rowRect(frame);
   const targets = [
-    ['[data-zelvora-account]', [{ type: 'zelvora-account-toggle', rect }], []],
-    ['[data-zelvora-account] .zel-avatar', [{ type: 'zelvora-account-toggle', rect }], []],
-    ['[data-zelvora-account] .zel-usage circle >> nth=1', [{ type: 'zelvora-account-toggle', rect }], []],
+    ['[data-zelvora-account]', [{ type: 'zelvora-account-toggle', rect, keyboard: false }], []],
+    ['[data-zelvora-account] .zel-avatar', [{ type: 'zelvora-account-toggle', rect, keyboard: false }], []],
+    ['[data-zelvora-account] .zel-usage circle >> nth=1', [{ type: 'zelvora-account-toggle', rect, keyboard: false }], []],
     // The panel is closed, and the press still goes on to the agent's own handlers.
     ['#text', [{ type: 'zelvora-dismiss' }], ['text']],
   ];

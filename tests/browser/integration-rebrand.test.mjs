@@ -145,18 +145,28 @@ test('the logo mark rounds its size and keeps it between 18 and 64 px, 24 when a
 test('the sign-in button is hidden only low on the left, and only the first one per pass', async () => {
   const button = (id, left, top) =>
     `<button id="${id}" style="position:absolute;left:${left}px;top:${top}px;margin:0">  Войти </button>`;
+  // Viewport heights: the 840 px window at 1x, at 1.5x and 2x text (fewer CSS pixels), and a
+  // taller window at 1x, where the line stays at 400 px.
   const cases = [
-    { buttons: [['a', 100, 500]], hidden: ['a'] },
-    { buttons: [['a', 100, 400]], hidden: [] },
-    { buttons: [['a', 320, 500]], hidden: [] },
-    { buttons: [['a', 100, 400], ['b', 100, 500], ['c', 200, 600]], hidden: ['b'] },
+    { height: 840, buttons: [['a', 100, 500]], hidden: ['a'] },
+    { height: 840, buttons: [['a', 100, 400]], hidden: [] },
+    { height: 840, buttons: [['a', 320, 500]], hidden: [] },
+    { height: 840, buttons: [['a', 100, 400], ['b', 100, 500], ['c', 200, 600]], hidden: ['b'] },
+    { height: 1080, buttons: [['a', 100, 401]], hidden: ['a'] },
+    { height: 1080, buttons: [['a', 100, 400]], hidden: [] },
+    { height: 560, buttons: [['a', 100, 270]], hidden: ['a'] },
+    { height: 560, buttons: [['a', 100, 260]], hidden: [] },
+    { height: 420, buttons: [['a', 100, 370]], hidden: ['a'] },
+    { height: 420, buttons: [['a', 100, 200], ['b', 320, 370]], hidden: [] },
   ];
-  for (const { buttons, hidden } of cases) {
+  for (const { height, buttons, hidden } of cases) {
     env.fixtures.page('/login', html(buttons.map(([id, left, top]) => button(id, left, top)).join('')));
-    const page = await open(env.fixtures.agent + '/login');
+    const page = await env.context.newPage();
+    await page.setViewportSize({ width: 1280, height });
+    await page.goto(env.fixtures.agent + '/login');
     const result = await page.evaluate(() => [...document.querySelectorAll('button')]
       .filter((b) => b.style.display === 'none').map((b) => b.id));
-    assert.deepEqual(result, hidden, JSON.stringify(buttons));
+    assert.deepEqual(result, hidden, `${height} px: ${JSON.stringify(buttons)}`);
     await page.close();
   }
 });

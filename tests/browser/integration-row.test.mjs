@@ -24,11 +24,38 @@ test('an empty state renders the bare row, expanded, at the end of the footer ac
   const row = await readRow(page);
   assert.deepEqual(row, {
     count: 1, parent: 'actions', previous: null, next: null,
-    type: 'button', label: 'Аккаунт и лимиты', sig: '|-|0|0|-', open: '0', compact: '0',
+    type: 'button', label: 'Аккаунт и лимиты', expanded: 'false', sig: '|-|0|0|-', open: '0', compact: '0',
     title: 'Аккаунт и лимиты', avatar: '?', email: 'Аккаунт', elements: 2, usage: null, dot: null, arc: null,
   });
   assert.equal(await page.locator('style#zelvora-account-style').count(), 1);
   await page.close();
+});
+
+test('the row is named by what it shows, then by what it opens, and tells whether the panel is open', async () => {
+  const steps = [
+    { send: [{ type: 'zelvora-profile', email: 'ann@zelvora.local' }], name: 'ann@zelvora.local, Аккаунт и лимиты', expanded: 'false' },
+    {
+      send: [{ type: 'zelvora-limits', windows: [{ id: '5h', left_pct: 62.4 }, { id: '7d', left_pct: 80 }] }],
+      name: 'ann@zelvora.local, 62%, Аккаунт и лимиты', expanded: 'false',
+    },
+    { send: [{ type: 'zelvora-account-state', open: true }], name: 'ann@zelvora.local, 62%, Аккаунт и лимиты', expanded: 'true' },
+    { send: [{ type: 'zelvora-profile', email: '' }], name: 'Аккаунт, 62%, Аккаунт и лимиты', expanded: 'true' },
+    { send: [{ type: 'zelvora-limits', windows: [] }, { type: 'zelvora-account-state', open: false }], name: 'Аккаунт и лимиты', expanded: 'false' },
+  ];
+  for (const width of [260, 60]) {
+    const page = await agent(`?width=${width}`);
+    for (const { send, name, expanded } of steps) {
+      await deliver(page, send);
+      const row = await readRow(page);
+      assert.deepEqual([row.label, row.expanded], [name, expanded], `${width} px: ${JSON.stringify(send)}`);
+    }
+    // The initial and the ring are decoration: the name carries what they show.
+    await deliver(page, [{ type: 'zelvora-limits', email: 'ann@zelvora.local', windows: [{ id: '5h', left_pct: 50 }] }]);
+    const hidden = await page.evaluate(() => [...document.querySelectorAll('[data-zelvora-account] [aria-hidden="true"]')]
+      .map((element) => element.getAttribute('class') ?? element.tagName));
+    assert.deepEqual(hidden, ['zel-avatar', 'svg'], `${width} px`);
+    await page.close();
+  }
 });
 
 test('a column narrower than 80 px makes the row compact, right after the actions container', async () => {

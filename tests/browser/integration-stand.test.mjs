@@ -53,3 +53,26 @@ test('the stand agent page is rebranded and keeps one account row through collap
   }
   await context.close();
 });
+
+test('the stand page keeps its own sign-in button hidden at larger text, and shows it to no one', async () => {
+  // Larger system text leaves the window as it is in device pixels and gives the page fewer CSS
+  // pixels; the sidebar's foot, where the button sits, stays at the bottom of the viewport.
+  for (const [width, height] of [[1280, 840], [980, 640]]) {
+    for (const scale of [1, 1.5, 2]) {
+      const viewport = { width: Math.round(width / scale), height: Math.round(height / scale) };
+      const context = await env.browser.newContext({ viewport, deviceScaleFactor: scale });
+      const page = await context.newPage();
+      await page.goto(env.stand.agentUrl + '/');
+      await page.waitForFunction(() => document.querySelector('[data-zelvora-account]'));
+      const login = await page.evaluate(() => {
+        const button = document.getElementById('login');
+        const hidden = button.style.display;
+        button.style.display = '';
+        const { left, top } = button.getBoundingClientRect();
+        return { hidden, left: Math.round(left), top: Math.round(top) };
+      });
+      assert.equal(login.hidden, 'none', `${width}x${height} at ${scale}x: ${JSON.stringify(login)}`);
+      await context.close();
+    }
+  }
+});

@@ -1,22 +1,40 @@
+import { useRef } from 'react';
 import FreeDayBlock from './FreeDayBlock.jsx';
 import LimitRow from './LimitRow.jsx';
 import { GATEWAY_ORIGIN } from './config.js';
 import { textOf } from './displayText.js';
 import { formatDate } from './formatDate.js';
 import { keyedWindows } from './limitsView.js';
+import useDialogFocus, { keepTabInside } from './useDialogFocus.js';
 
 function initialOf(email) {
   const first = Array.from(textOf(email))[0];
   return first ? first.toUpperCase() : '?';
 }
 
-export default function AccountPanel({ position, token, profile, limits, freeDayError, onClose, onActivateFreeDay, onSignOut }) {
+export default function AccountPanel({
+  position,
+  token,
+  profile,
+  limits,
+  freeDayError,
+  takeFocus = false,
+  onGiveFocusBack = (element) => element.focus(),
+  onClose,
+  onActivateFreeDay,
+  onSignOut,
+}) {
+  const dialogRef = useRef(null);
+  useDialogFocus(dialogRef, takeFocus, onGiveFocusBack);
   return (
     <div
-      className="limits-panel"
+      ref={dialogRef}
+      className={takeFocus ? 'limits-panel keyboard-opened' : 'limits-panel'}
       role="dialog"
       aria-label="Аккаунт и лимиты"
+      tabIndex={-1}
       style={{ left: position.left, bottom: position.bottom }}
+      onKeyDown={keepTabInside}
     >
       <div className="lp-head">
         <span className="lp-avatar">{initialOf(profile?.email)}</span>

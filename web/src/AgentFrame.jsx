@@ -6,7 +6,7 @@ export default function AgentFrame({ address, frameRef, ready, onLoad }) {
     <>
       <iframe key={address} ref={frameRef} className="znt" src={address} title="Zelvora agent" onLoad={onLoad} />
       {!ready && (
-        <div className="boot-cover">
+        <div className="boot-cover" role="status">
           <BrandMark />
           Загрузка агента…
         </div>

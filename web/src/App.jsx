@@ -5,7 +5,7 @@ import GatewayTroubleScreen from './GatewayTroubleScreen.jsx';
 import SetupScreen from './SetupScreen.jsx';
 import SignInScreen from './SignInScreen.jsx';
 import { BOOT_COVER_DELAY_MS } from './config.js';
-import { accountStateMessage, agentOriginOf, limitsMessage, profileMessage } from './frameMessages.js';
+import { accountStateMessage, agentOriginOf, focusBackMessage, limitsMessage, profileMessage } from './frameMessages.js';
 import { gatewayRequest, postJson } from './gateway.js';
 import { INITIAL_PANEL_POSITION } from './panelPosition.js';
 import { endSessionAtGateway, forgetStoredToken, readStoredToken, storeToken } from './session.js';
@@ -24,9 +24,12 @@ export default function App() {
   const [gatewayTrouble, setGatewayTrouble] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
   const [panelPosition, setPanelPosition] = useState(INITIAL_PANEL_POSITION);
+  const [panelTakesFocus, setPanelTakesFocus] = useState(false);
   const [freeDayError, setFreeDayError] = useState('');
   const [frameReady, setFrameReady] = useState(false);
   const frameRef = useRef(null);
+  // A sign-in hands the focus to the agent page once it has loaded: the form that held it is gone.
+  const focusFrameOnLoad = useRef(false);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
@@ -41,7 +44,7 @@ export default function App() {
   }, []);
 
   useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession });
-  usePanelMessages(frameRef, setPanelOpen, setPanelPosition);
+  usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus);
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
   // must not learn the user's e-mail and limits.
@@ -82,12 +85,24 @@ export default function App() {
     // A frame that has gone meanwhile (a sign-out, a new address) must not lift the cover
     // over the frame that replaced it.
     const loaded = event.currentTarget;
+    if (focusFrameOnLoad.current && frameRef.current === loaded) {
+      focusFrameOnLoad.current = false;
+      // Whatever the user has focused meanwhile keeps the focus.
+      if (!document.activeElement || document.activeElement === document.body) loaded.focus();
+    }
     setTimeout(() => {
       if (frameRef.current === loaded) setFrameReady(true);
     }, BOOT_COVER_DELAY_MS);
   }
 
+  // Focusing the frame focuses its page, not the element inside that had the focus.
+  function giveFocusBack(element) {
+    element.focus();
+    if (element === frameRef.current) postToFrame(focusBackMessage());
+  }
+
   function signIn(newToken) {
+    focusFrameOnLoad.current = true;
     storeToken(newToken);
     setToken(newToken);
   }
@@ -127,6 +142,8 @@ export default function App() {
           profile={profile}
           limits={limits}
           freeDayError={freeDayError}
+          takeFocus={panelTakesFocus}
+          onGiveFocusBack={giveFocusBack}
           onClose={() => setPanelOpen(false)}
           onActivateFreeDay={activateFreeDay}
           onSignOut={signOut}

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import BrandMark from './BrandMark.jsx';
 import { DEMO_EMAIL, DEMO_PASSWORD } from './config.js';
 import { postJson } from './gateway.js';
@@ -12,6 +12,8 @@ export default function SignInScreen({ onSignedIn }) {
   const [password, setPassword] = useState(DEMO_PASSWORD);
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
+  const emailId = useId();
+  const passwordId = useId();
 
   async function submit(event) {
     event.preventDefault();
@@ -30,7 +32,12 @@ export default function SignInScreen({ onSignedIn }) {
   }
 
   const tab = (name, text) => (
-    <button type="button" className={mode === name ? 'tab active' : 'tab'} onClick={() => setMode(name)}>
+    <button
+      type="button"
+      className={mode === name ? 'tab active' : 'tab'}
+      aria-pressed={mode === name}
+      onClick={() => setMode(name)}
+    >
       {text}
     </button>
   );
@@ -45,16 +52,27 @@ export default function SignInScreen({ onSignedIn }) {
           {tab('register', 'Регистрация')}
         </div>
         <form onSubmit={submit}>
-          <label>Email</label>
-          <input type="email" autoComplete="email" value={email} onChange={(e) => setEmail(e.target.value)} />
-          <label>Пароль</label>
+          <label htmlFor={emailId}>Email</label>
           <input
+            id={emailId}
+            type="email"
+            autoComplete="email"
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
+          <label htmlFor={passwordId}>Пароль</label>
+          <input
+            id={passwordId}
             type="password"
             autoComplete={mode === 'login' ? 'current-password' : 'new-password'}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
           />
-          {error && <div className="error">{error}</div>}
+          {error && (
+            <div className="error" role="alert">
+              {error}
+            </div>
+          )}
           <button className="primary" type="submit" disabled={busy}>
             {busy ? 'Подождите…' : SUBMIT_TEXT[mode]}
           </button>

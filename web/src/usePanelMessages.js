@@ -5,7 +5,7 @@ import { panelPositionFor } from './panelPosition.js';
 // Opens, moves and closes the account panel on the frame's requests. Only the agent frame
 // and this page itself (the hot key of the injected script) may drive the panel; any other
 // window that can post here is ignored.
-export default function usePanelMessages(frameRef, setPanelOpen, setPanelPosition) {
+export default function usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus) {
   useEffect(() => {
     function onMessage(event) {
       const fromFrame = frameRef.current && event.source === frameRef.current.contentWindow;
@@ -13,11 +13,14 @@ export default function usePanelMessages(frameRef, setPanelOpen, setPanelPositio
       const data = event.data;
       switch (messageTypeOf(data)) {
         case 'zelvora-account':
+          setPanelTakesFocus(data.keyboard === true);
           setPanelOpen(true);
           break;
         case 'zelvora-account-toggle': {
           const position = panelPositionFor(data.rect, window.innerHeight);
           if (position) setPanelPosition(position);
+          // Opened from the keyboard, the panel takes the focus; opened by a click, it takes none.
+          setPanelTakesFocus(data.keyboard === true);
           setPanelOpen((open) => !open);
           break;
         }
@@ -42,5 +45,5 @@ export default function usePanelMessages(frameRef, setPanelOpen, setPanelPositio
       window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('resize', onResize);
     };
-  }, [frameRef, setPanelOpen, setPanelPosition]);
+  }, [frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus]);
 }
