@@ -248,8 +248,21 @@ class HeadlessDesktop:
         del self.env["NO_AT_BRIDGE"]
         self._spawn("at-spi-bus-launcher",
                     ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        wait_until(lambda: self._bus_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                          "GetAddress"), timeout=30, what="the accessibility bus")
+        # Asked before it owns its name, the session bus would start a second launcher with a bus
+        # of its own; programs and readers could then meet on different buses.
+        wait_until(self._accessibility_bus_up, timeout=30, what="the accessibility bus")
+
+    def _accessibility_bus_up(self):
+        owner = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+             "org.a11y.Bus"], env=self.env, capture_output=True, text=True).stdout
+        if "true" not in owner or self.wayland:
+            return "true" in owner
+        # On X11 programs and readers find the bus through the root window first.
+        root = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
+                              capture_output=True, text=True).stdout
+        return "unix:" in root
 
     def _bus_call(self, name, path, interface, method, *args):
         out = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,

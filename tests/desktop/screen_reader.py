@@ -66,6 +66,10 @@ class ScreenReader:
     def tree(self, pid):
         return self._ask(op="tree", pid=pid)
 
+    def apps(self):
+        """(name, process id) of every application on the bus."""
+        return self._ask(op="apps")
+
     def focus(self, pid, node):
         return self._ask(op="focus", pid=pid, path=node["path"])
 
@@ -163,6 +167,16 @@ def serve():
             if app is not None:
                 walk(app, [], nodes)
             return nodes
+        if op == "apps":
+            desktop = Atspi.get_desktop(0)
+            found = []
+            for index in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(index)
+                try:
+                    found.append([app.get_name(), app.get_process_id()])
+                except Exception as error:
+                    found.append([str(error), None])
+            return found
         if op == "focus":
             accessible = at_path(request["pid"], request["path"])
             return bool(accessible and "Component" in accessible.get_interfaces()
