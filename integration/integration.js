@@ -55,6 +55,9 @@
     ['[data-zelvora-account]:hover', 'background:rgba(127,127,127,.14)'],
     ['[data-zelvora-account][data-open="1"]', 'background:rgba(127,127,127,.18)'],
     ['[data-zelvora-account] .zel-avatar', 'position:relative;width:18px;height:18px;flex:none;display:inline-flex;align-items:center;justify-content:center;border-radius:50%;background:rgba(127,127,127,.2);box-shadow:inset 0 0 0 1px rgba(127,127,127,.28);font-size:9px;font-weight:700;letter-spacing:.02em;text-transform:uppercase'],
+    // The initial is drawn, not written: it is a picture of the address beside it, and text
+    // there would come before the address in what the row is read as showing.
+    ['[data-zelvora-account] .zel-avatar::before', 'content:attr(data-initial)'],
     ['[data-zelvora-account] .zel-email', 'flex:1;min-width:0;overflow:hidden;text-overflow:ellipsis;white-space:nowrap;opacity:.92'],
     ['[data-zelvora-account] .zel-usage', 'flex:none;display:inline-flex;align-items:center;gap:5px;font-size:12px;font-variant-numeric:tabular-nums;opacity:.72'],
     ['[data-zelvora-account] .zel-dot', 'display:none;position:absolute;right:-1px;bottom:-1px;width:7px;height:7px;border-radius:50%;box-shadow:0 0 0 2px rgba(21,21,23,.9)'],
@@ -78,6 +81,9 @@
   /** @type {number | undefined} */
   let lowest;
   let open = false;
+  /** What had the focus when the keyboard asked for the panel; it gets the focus back after. */
+  /** @type {Element | null} */
+  let focusBefore = null;
   /** Watches the whole document, so that no pass has to search all of it; made by the first pass. */
   /** @type {MutationObserver | null} */
   let watch = null;
@@ -664,7 +670,8 @@
   function rowContent(lowest) {
     const trimmed = email.trim();
     const first = trimmed.codePointAt(0);
-    const avatar = span('zel-avatar', first === undefined ? '?' : String.fromCodePoint(first));
+    const avatar = span('zel-avatar', '');
+    avatar.setAttribute('data-initial', first === undefined ? '?' : String.fromCodePoint(first));
     // The initial and the ring repeat what the name says already.
     avatar.setAttribute('aria-hidden', 'true');
     if (lowest !== undefined) {
@@ -678,7 +685,8 @@
       usage.innerHTML = ringSvg(lowest);
       usage.firstElementChild?.setAttribute('aria-hidden', 'true');
       usage.appendChild(document.createTextNode(`${Math.round(lowest)}%`));
-      content.push(usage);
+      // Between two flex items a space shows nothing; read as text, it keeps address and share apart.
+      content.push(document.createTextNode(' '), usage);
     }
     return content;
   }
@@ -713,6 +721,7 @@
    * @param {boolean} keyboard
    */
   function postToggle(rect, keyboard) {
+    if (keyboard) focusBefore = document.activeElement;
     window.parent.postMessage({
       type: 'zelvora-account-toggle',
       rect: rect && { x: rect.x, y: rect.y, width: rect.width, height: rect.height },
@@ -741,10 +750,21 @@
       case 'zelvora-account-state':
         open = Boolean(data.open);
         break;
+      case 'zelvora-account-focus':
+        // The panel closed holding the focus and gave it to this frame, whose page then has
+        // none focused: the element that asked for the panel, or the row, takes it again.
+        giveFocusBack();
+        return;
       default:
         return;
     }
     schedule();
+  }
+
+  function giveFocusBack() {
+    const target = focusBefore && focusBefore.isConnected ? focusBefore : document.querySelector(ROW);
+    focusBefore = null;
+    if (target instanceof HTMLElement) target.focus();
   }
 
   /**

@@ -117,6 +117,34 @@ test('Enter and Space on the focused row toggle as the keyboard; a click toggles
   await page.close();
 });
 
+test('the focus given back to the frame returns to what asked for the panel, else to the row', async () => {
+  const { page, frame } = await shellWithAgent();
+  const focusedAfterGivingBack = async () => {
+    // The shell page focuses the frame, whose page then has nothing focused, and says so.
+    await page.evaluate(() => {
+      const element = document.querySelector('iframe');
+      element.focus();
+      element.contentWindow.postMessage({ type: 'zelvora-account-focus' }, '*');
+    });
+    await frame.waitForFunction(() => document.activeElement !== document.body);
+    return frame.evaluate(() => document.activeElement.id || document.activeElement.getAttribute('data-zelvora-account'));
+  };
+
+  await frame.evaluate(() => { document.querySelector('#actions button').id = 'settings'; });
+  await frame.focus('#settings');
+  await page.keyboard.press('Control+Shift+KeyL');
+  // Whatever had the focus in the frame has lost it by now, as when the panel took it.
+  await frame.evaluate(() => document.activeElement.blur());
+  assert.equal(await focusedAfterGivingBack(), 'settings');
+
+  await frame.focus('#settings');
+  await page.keyboard.press('Control+Shift+KeyL');
+  await frame.evaluate(() => document.getElementById('settings').remove());
+  assert.equal(await frame.evaluate(() => document.activeElement === document.body), true);
+  assert.equal(await focusedAfterGivingBack(), '1');
+  await page.close();
+});
+
 test('presses on the row toggle without dismissal or bubbling; elsewhere in the frame they dismiss', async () => {
   const { page, frame } = await shellWithAgent();
   await deliver(frame, [{ type: 'zelvora-limits', email: 'ann@zelvora.local', windows: [{ id: '5h', left_pct: 50 }] }]);

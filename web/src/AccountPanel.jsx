@@ -19,16 +19,17 @@ export default function AccountPanel({
   limits,
   freeDayError,
   takeFocus = false,
+  onGiveFocusBack = (element) => element.focus(),
   onClose,
   onActivateFreeDay,
   onSignOut,
 }) {
   const dialogRef = useRef(null);
-  useDialogFocus(dialogRef, takeFocus);
+  useDialogFocus(dialogRef, takeFocus, onGiveFocusBack);
   return (
     <div
       ref={dialogRef}
-      className="limits-panel"
+      className={takeFocus ? 'limits-panel keyboard-opened' : 'limits-panel'}
       role="dialog"
       aria-label="Аккаунт и лимиты"
       tabIndex={-1}

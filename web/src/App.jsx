@@ -4,7 +4,7 @@ import AgentFrame from './AgentFrame.jsx';
 import SetupScreen from './SetupScreen.jsx';
 import SignInScreen from './SignInScreen.jsx';
 import { BOOT_COVER_DELAY_MS } from './config.js';
-import { accountStateMessage, agentOriginOf, limitsMessage, profileMessage } from './frameMessages.js';
+import { accountStateMessage, agentOriginOf, focusBackMessage, limitsMessage, profileMessage } from './frameMessages.js';
 import { gatewayRequest, postJson } from './gateway.js';
 import { INITIAL_PANEL_POSITION } from './panelPosition.js';
 import { endSessionAtGateway, forgetStoredToken, readStoredToken, storeToken } from './session.js';
@@ -92,6 +92,12 @@ export default function App() {
     }, BOOT_COVER_DELAY_MS);
   }
 
+  // Focusing the frame focuses its page, not the element inside that had the focus.
+  function giveFocusBack(element) {
+    element.focus();
+    if (element === frameRef.current) postToFrame(focusBackMessage());
+  }
+
   function signIn(newToken) {
     focusFrameOnLoad.current = true;
     storeToken(newToken);
@@ -134,6 +140,7 @@ export default function App() {
           limits={limits}
           freeDayError={freeDayError}
           takeFocus={panelTakesFocus}
+          onGiveFocusBack={giveFocusBack}
           onClose={() => setPanelOpen(false)}
           onActivateFreeDay={activateFreeDay}
           onSignOut={signOut}

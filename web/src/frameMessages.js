@@ -11,6 +11,12 @@ export function accountStateMessage(open) {
   return { type: 'zelvora-account-state', open };
 }
 
+// The panel closed holding the focus and gave it to the frame: the frame's page puts it back
+// where it was inside.
+export function focusBackMessage() {
+  return { type: 'zelvora-account-focus' };
+}
+
 // The agent's origin, as the frame resolves its address; null when it has none.
 export function agentOriginOf(address, base) {
   try {

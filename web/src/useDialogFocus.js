@@ -3,9 +3,9 @@ import { useLayoutEffect } from 'react';
 const CONTROLS = 'a[href], button, input, select, textarea, [tabindex]';
 
 // Takes the focus into the dialog when asked (opened from the keyboard), and gives it back to
-// whatever held it before when the dialog goes while holding it. A dialog closed by a press
-// elsewhere leaves the focus where that press put it.
-export default function useDialogFocus(dialogRef, takeFocus) {
+// whatever held it before when the dialog goes while holding it (`giveBack` does, given that
+// element). A dialog closed by a press elsewhere leaves the focus where that press put it.
+export default function useDialogFocus(dialogRef, takeFocus, giveBack) {
   useLayoutEffect(() => {
     const dialog = dialogRef.current;
     const before = document.activeElement;
@@ -13,7 +13,7 @@ export default function useDialogFocus(dialogRef, takeFocus) {
     return () => {
       // Runs while the dialog is still in the document, so its focus can still be seen.
       const holdsFocus = dialog.contains(document.activeElement);
-      if (holdsFocus && before instanceof HTMLElement && before !== dialog && before.isConnected) before.focus();
+      if (holdsFocus && before instanceof HTMLElement && before !== dialog && before.isConnected) giveBack(before);
     };
     // The dialog takes the focus once, when it opens.
   }, []);

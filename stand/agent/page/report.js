@@ -49,7 +49,7 @@
       open: row.getAttribute('data-open'),
       sig: row.getAttribute('data-sig'),
       title: row.getAttribute('title'),
-      avatar: text('.zel-avatar'),
+      avatar: row.querySelector('.zel-avatar')?.getAttribute('data-initial') ?? null,
       email: text('.zel-email'),
       usage: text('.zel-usage'),
       dot: !!row.querySelector('.zel-dot'),

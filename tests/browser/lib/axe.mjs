@@ -28,8 +28,8 @@ export async function blockingViolations(page) {
   const lines = [];
   const ran = new Set();
   for (const frame of page.frames()) {
-    // A frame still empty holds nothing to check; the page itself is checked whatever it holds.
-    if (frame !== page.mainFrame() && frame.url() === 'about:blank') continue;
+    // A frame whose page is still on its way holds nothing to check yet.
+    if (frame !== page.mainFrame() && (await frame.evaluate(() => location.href)) === 'about:blank') continue;
     const result = await runAxe(frame);
     for (const kind of ['violations', 'passes', 'incomplete', 'inapplicable']) {
       for (const rule of result[kind]) ran.add(rule.id);
