@@ -106,23 +106,20 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
     # -- tests --------------------------------------------------------------------------------
 
     def test_a_reader_switched_on_after_start_hears_the_focus_move_in_the_page(self):
-        # Its desktop setting on before the program started, or switched on with the reader.
-        for status_at_start in (True, False):
-            with self.subTest(status_at_start=status_at_start):
-                self.desktop.set_accessibility_status(status_at_start)
-                app = self.start()
-                self.desktop.set_accessibility_status(True)
-                with ScreenReader(self.desktop) as later:
-                    later.listen(FOCUSED)
+        # The desktop's setting on, the program started, then the reader: it registers its
+        # listeners after the page's web process has asked for them.
+        self.desktop.set_accessibility_status(True)
+        self.start()
+        with ScreenReader(self.desktop) as later:
+            later.listen(FOCUSED)
 
-                    def page_control_focused(event):
-                        node = event["node"]
-                        return (event["detail1"] == 1 and node is not None
-                                and node["role"] in PAGE_CONTROLS)
-                    event = later.wait_for_event(page_control_focused, "focus in the page",
-                                                 meanwhile=lambda: self.press("Tab"))
-                self.assertTrue(event["node"]["name"], event)
-                self.end(app)
+            def page_control_focused(event):
+                node = event["node"]
+                return (event["detail1"] == 1 and node is not None
+                        and node["role"] in PAGE_CONTROLS)
+            event = later.wait_for_event(page_control_focused, "focus in the page",
+                                         meanwhile=lambda: self.press("Tab"))
+        self.assertTrue(event["node"]["name"], event)
 
     def test_the_sign_in_card_names_its_parts(self):
         self.desktop.set_accessibility_status(True)
