@@ -257,12 +257,24 @@ class HeadlessDesktop:
             ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
              "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
              "org.a11y.Bus"], env=self.env, capture_output=True, text=True).stdout
-        if "true" not in owner or self.wayland:
-            return "true" in owner
+        if "true" not in owner:
+            return False
         # On X11 programs and readers find the bus through the root window first.
         root = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
                               capture_output=True, text=True).stdout
-        return "unix:" in root
+        if "unix:" not in root and not self.wayland:
+            return False
+        # The registry starts on the first call for it; a program whose first call waits too long
+        # for it (a busy machine) never shows in the tree.
+        address = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+             "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=self.env,
+            capture_output=True, text=True).stdout.strip()[2:-3]
+        registry = subprocess.run(
+            ["gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry",
+             "--object-path", "/org/a11y/atspi/registry", "--method",
+             "org.a11y.atspi.Registry.GetRegisteredEvents"], env=self.env, capture_output=True)
+        return registry.returncode == 0
 
     def _bus_call(self, name, path, interface, method, *args):
         out = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,

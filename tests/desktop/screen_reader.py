@@ -108,6 +108,8 @@ def node_of(accessible, path):
 def application(pid):
     from gi.repository import Atspi
     desktop = Atspi.get_desktop(0)
+    # Every read asks the applications afresh: libatspi's cached lists and states go stale.
+    desktop.clear_cache()
     for index in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(index)
         if app is not None and app.get_process_id() == pid:
@@ -169,6 +171,7 @@ def serve():
             return nodes
         if op == "apps":
             desktop = Atspi.get_desktop(0)
+            desktop.clear_cache()
             found = []
             for index in range(desktop.get_child_count()):
                 app = desktop.get_child_at_index(index)

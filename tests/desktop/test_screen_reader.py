@@ -88,7 +88,8 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
         except AssertionError as error:
             shown = [(node["role"], node["name"]) for node in last if node["name"]]
             if not last:
-                shown = f"nothing; the program is {self.pid}, the applications {self.reader.apps()}"
+                shown = (f"nothing; the program is {self.pid}, the applications "
+                         f"{self.reader.apps()}; its stderr:\n{self.app.stderr()[-2000:]}")
             raise AssertionError(f"{error}; the tree last held {shown}") from None
 
     def press(self, *keys):
@@ -105,11 +106,13 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
 
     # -- tests --------------------------------------------------------------------------------
 
-    def test_a_reader_switched_on_after_start_hears_the_focus_move_in_the_page(self):
-        # The desktop's setting on, the program started, then the reader: it registers its
-        # listeners after the page's web process has asked for them.
+    def test_a_reader_switched_on_later_hears_the_signed_in_page(self):
+        # The desktop's setting on, the program started and signed in, then the reader: it
+        # registers its listeners after the page's web process has asked for them.
         self.desktop.set_accessibility_status(True)
         self.start()
+        self.press(*["Tab"] * 5, "Return")
+        landed = self.wait_for_the_agent_frame()
         with ScreenReader(self.desktop) as later:
             later.listen(FOCUSED)
 
@@ -120,6 +123,9 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
             event = later.wait_for_event(page_control_focused, "focus in the page",
                                          meanwhile=lambda: self.press("Tab"))
         self.assertTrue(event["node"]["name"], event)
+        # The page came up again for it, still signed in.
+        self.wait_for_the_agent_frame(after=landed)
+        self.assertTrue(self.app.running())
 
     def test_the_sign_in_card_names_its_parts(self):
         self.desktop.set_accessibility_status(True)
