@@ -6,6 +6,7 @@
 #include "app/identity.h"
 #include "base/environment.h"
 #include "carried/resources.h"
+#include "features/accessibility/listener_catch_up.h"
 #include "features/main_window/main_window.h"
 #include "features/recovery/load_recovery.h"
 #include "features/tray/tray.h"
@@ -81,6 +82,7 @@ Status setup_app(Application& app, const StartPage& page) {
   Window& main_window = *created.value();
   accept_all_cookies(main_window);
   app.keep(attach_load_recovery(main_window.web_view(), page.url));
+  app.keep(attach_listener_catch_up(main_window.web_view()));
   return Ok{};
 }
 

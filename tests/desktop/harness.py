@@ -4,7 +4,9 @@ HeadlessDesktop starts a private X server (Xvfb, display picked by -displayfd), 
 manager and a private session bus, in a scratch folder that serves as HOME, XDG_DATA_HOME and
 XDG_RUNTIME_DIR. With panel=True it also runs Debian's xfce4-panel with its status-tray plugin, a
 real tray host. With wayland=True it runs a headless Wayland compositor (weston) instead of the X
-server and window manager, and nothing in the environment leads to an X server. Every process started through it carries a marker in its environment; at the end,
+server and window manager, and nothing in the environment leads to an X server. With
+accessibility=True it runs the session's accessibility bus (at-spi-bus-launcher), and programs
+started in it expose their accessible trees there. Every process started through it carries a marker in its environment; at the end,
 survivors with the marker are killed and reported, so a test that leaks a process fails.
 
 Environment:
@@ -133,10 +135,11 @@ XFCE_PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class HeadlessDesktop:
-    def __init__(self, window_manager=True, panel=False, wayland=False):
+    def __init__(self, window_manager=True, panel=False, wayland=False, accessibility=False):
         self.window_manager = window_manager and not wayland
         self.panel = panel
         self.wayland = wayland
+        self.accessibility = accessibility
         self.root = None
         self.run_id = uuid.uuid4().hex
         self._services = []  # (name, Popen or pid)
@@ -192,6 +195,8 @@ class HeadlessDesktop:
         self._services.append(("dbus-daemon", pid))
         if self.panel:
             self._start_panel()
+        if self.accessibility:
+            self._start_accessibility_bus()
 
     def _spawn(self, name, args):
         process = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL,
@@ -238,6 +243,53 @@ class HeadlessDesktop:
         wait_until(lambda: self.visible_windows_of_class("wrapper"), timeout=60,
                    what="the panel's tray plugin")
 
+    def _start_accessibility_bus(self):
+        """The accessibility bus, as a desktop session starts it; GTK's bridge to it is left on."""
+        del self.env["NO_AT_BRIDGE"]
+        self._spawn("at-spi-bus-launcher",
+                    ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # Asked before it owns its name, the session bus would start a second launcher with a bus
+        # of its own; programs and readers could then meet on different buses.
+        wait_until(self._accessibility_bus_up, timeout=30, what="the accessibility bus")
+
+    def _accessibility_bus_up(self):
+        owner = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+             "org.a11y.Bus"], env=self.env, capture_output=True, text=True).stdout
+        if "true" not in owner:
+            return False
+        # On X11 programs and readers find the bus through the root window first.
+        root = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=self.env,
+                              capture_output=True, text=True).stdout
+        if "unix:" not in root and not self.wayland:
+            return False
+        # The registry starts on the first call for it; a program whose first call waits too long
+        # for it (a busy machine) never shows in the tree.
+        address = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+             "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress"], env=self.env,
+            capture_output=True, text=True).stdout.strip()[2:-3]
+        registry = subprocess.run(
+            ["gdbus", "call", "--address", address, "--dest", "org.a11y.atspi.Registry",
+             "--object-path", "/org/a11y/atspi/registry", "--method",
+             "org.a11y.atspi.Registry.GetRegisteredEvents"], env=self.env, capture_output=True)
+        return registry.returncode == 0
+
+    def _bus_call(self, name, path, interface, method, *args):
+        out = subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
+                              "--method", f"{interface}.{method}", *args], env=self.env,
+                             capture_output=True, text=True)
+        return out.returncode == 0
+
+    def set_accessibility_status(self, enabled):
+        """Sets org.a11y.Status IsEnabled and ScreenReaderEnabled, as a screen reader's desktop
+        setting does when it is switched on or off."""
+        for prop in ("IsEnabled", "ScreenReaderEnabled"):
+            if not self._bus_call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                                  "Set", "org.a11y.Status", prop, "<true>" if enabled else "<false>"):
+                raise AssertionError(f"could not set {prop}")
+
     def _window_manager_running(self):
         out = subprocess.run(["wmctrl", "-m"], env=self.env, capture_output=True, text=True)
         return out.returncode == 0 and "Openbox" in out.stdout
@@ -253,10 +305,10 @@ class HeadlessDesktop:
         """Ends everything this desktop started; returns the survivors it had to kill."""
         for app in self._apps:
             app.kill()
-        # The panel's plugins and weston's shell helpers run in processes of their own, which
-        # end with them.
+        # The panel's plugins, weston's shell helpers and the accessibility bus run in processes
+        # of their own, which end with them.
         for name, service in self._services:
-            if name in ("xfce4-panel", "weston") and service.poll() is None:
+            if name in ("xfce4-panel", "weston", "at-spi-bus-launcher") and service.poll() is None:
                 service.terminate()
                 with contextlib.suppress(subprocess.TimeoutExpired):
                     service.wait(timeout=10)

@@ -125,8 +125,12 @@ gboolean LoadRecovery::on_no_answer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void LoadRecovery::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void LoadRecovery::on_web_process_terminated(WebKitWebView*,
+                                             WebKitWebProcessTerminationReason reason,
                                              LoadRecovery* self) {
+  // Ended on purpose by the program, which loads the page again itself: no crash.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    return;
   // Our own pages are gone with the process too; whatever was pending will never start.
   self->own_loads_pending_ = 0;
   self->shown_.clear();
