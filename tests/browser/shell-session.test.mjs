@@ -94,15 +94,20 @@ test('a wrong password shows the gateway message and keeps the fields', async ()
   await page.context().close();
 });
 
-test('with the agent stopped a reload shows the setup screen, and its sign-out returns to sign-in', async () => {
-  const page = await openShell(shell.browser);
+/** Signed in, then reloaded with the agent stopped: the setup screen once the start-up answered. */
+async function setupScreenAfterReload(page) {
   await signInAsDemo(page);
   await shell.stand.stopAgent();
+  await page.reload();
+  await page.getByRole('heading', { name: 'ZNT ещё не запущен' }).waitFor();
+  // The profile arrives with the runtime's answer, which waits on the agent's health check.
+  await page.locator('.setup .muted.small').filter({ hasText: /^demo@zelvora\.local · выйти$/ }).waitFor();
+}
+
+test('with the agent stopped a reload shows the setup screen, and its sign-out returns to sign-in', async () => {
+  const page = await openShell(shell.browser);
   try {
-    await page.reload();
-    await page.getByRole('heading', { name: 'ZNT ещё не запущен' }).waitFor();
-    // The profile arrives with the runtime's answer, which waits on the agent's health check.
-    await page.locator('.setup .muted.small').filter({ hasText: /^demo@zelvora\.local · выйти$/ }).waitFor();
+    await setupScreenAfterReload(page);
     await shot(page, 'setup');
 
     await page.getByRole('button', { name: 'выйти' }).click();
@@ -116,13 +121,9 @@ test('with the agent stopped a reload shows the setup screen, and its sign-out r
 
 test('the setup screen asks for the agent again by itself and puts it up once it runs', async () => {
   const page = await openShell(shell.browser);
-  await signInAsDemo(page);
-  await shell.stand.stopAgent();
   try {
-    await page.reload();
-    await page.getByRole('heading', { name: 'ZNT ещё не запущен' }).waitFor();
     // The start-up has answered: from here on only the page's own asking can bring the agent.
-    await page.locator('.setup .muted.small').filter({ hasText: /^demo@zelvora\.local · выйти$/ }).waitFor();
+    await setupScreenAfterReload(page);
   } finally {
     await shell.stand.startAgent();
   }
