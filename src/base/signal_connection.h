@@ -101,4 +101,11 @@ class OwnedSource {
   GSource* source_ = nullptr;
 };
 
+// Attaches `timer` to the main context with its callback and takes ownership of it.
+inline OwnedSource attach_timer(GSource* timer, GSourceFunc callback, gpointer data) {
+  g_source_set_callback(timer, callback, data, nullptr);
+  g_source_attach(timer, nullptr);
+  return OwnedSource(timer);
+}
+
 }  // namespace zelvora

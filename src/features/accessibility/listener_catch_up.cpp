@@ -11,10 +11,7 @@ ListenerCatchUp::ListenerCatchUp(WebKitWebView* view)
     : view_(GRef<WebKitWebView>::ref(view)), watch_([this] { listener_arrived(); }) {}
 
 void ListenerCatchUp::listener_arrived() {
-  GSource* timer = g_timeout_source_new(kSettleMs);
-  g_source_set_callback(timer, &ListenerCatchUp::on_settled, this, nullptr);
-  g_source_attach(timer, nullptr);
-  settle_ = OwnedSource(timer);
+  settle_ = attach_timer(g_timeout_source_new(kSettleMs), &ListenerCatchUp::on_settled, this);
 }
 
 gboolean ListenerCatchUp::on_settled(gpointer self) {

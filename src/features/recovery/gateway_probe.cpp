@@ -23,10 +23,8 @@ void GatewayProbe::start() {
   if (active_)
     return;
   active_ = true;
-  GSource* timer = g_timeout_source_new_seconds(interval_seconds_);
-  g_source_set_callback(timer, &GatewayProbe::on_tick, this, nullptr);
-  g_source_attach(timer, nullptr);
-  timer_ = OwnedSource(timer);
+  timer_ =
+      attach_timer(g_timeout_source_new_seconds(interval_seconds_), &GatewayProbe::on_tick, this);
 }
 
 void GatewayProbe::stop() {

@@ -33,10 +33,8 @@ void LoadRecovery::begin_shell_load() {
   shell_load_ = true;
   redirects_ = 0;
   error_status_ = 0;
-  GSource* timer = g_timeout_source_new_seconds(kShellAnswerSeconds);
-  g_source_set_callback(timer, &LoadRecovery::on_no_answer, this, nullptr);
-  g_source_attach(timer, nullptr);
-  no_answer_ = OwnedSource(timer);
+  no_answer_ = attach_timer(g_timeout_source_new_seconds(kShellAnswerSeconds),
+                            &LoadRecovery::on_no_answer, this);
 }
 
 void LoadRecovery::end_shell_load() {

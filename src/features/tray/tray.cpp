@@ -85,9 +85,7 @@ class TrayOnDemand {
   void check_library_later() {
     GSource* timer = g_timeout_source_new(kLibraryCheckDelayMs);
     g_source_set_priority(timer, G_PRIORITY_LOW);
-    g_source_set_callback(timer, &TrayOnDemand::on_library_check, this, nullptr);
-    g_source_attach(timer, nullptr);
-    library_check_ = OwnedSource(timer);
+    library_check_ = attach_timer(timer, &TrayOnDemand::on_library_check, this);
   }
 
   static gboolean on_library_check(gpointer data) {
