@@ -115,6 +115,11 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
         landed = self.wait_for_the_agent_frame()
         with ScreenReader(self.desktop) as later:
             later.listen(FOCUSED)
+            # The page comes up again for it, still signed in. What it heard while the page
+            # was being put up again (the start-up screen included) is not what this is about.
+            self.wait_for_the_agent_frame(after=landed)
+            while later.next_event(0.0) is not None:
+                pass
 
             def page_control_focused(event):
                 node = event["node"]
@@ -123,8 +128,6 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
             event = later.wait_for_event(page_control_focused, "focus in the page",
                                          meanwhile=lambda: self.press("Tab"))
         self.assertTrue(event["node"]["name"], event)
-        # The page came up again for it, still signed in.
-        self.wait_for_the_agent_frame(after=landed)
         self.assertTrue(self.app.running())
 
     def test_the_sign_in_card_names_its_parts(self):
