@@ -107,9 +107,13 @@ class StandSession:
 
     desktop_options = {}
 
+    def open_stand(self):
+        """The stand the test runs against; a test class may put a different one in its place."""
+        return LocalStand()
+
     def setUp(self):
         self.enterContext(fixed_ports())
-        self.stand = self.enterContext(LocalStand())
+        self.stand = self.enterContext(self.open_stand())
         self.desktop = self.enterContext(HeadlessDesktop(**self.desktop_options))
         self.watcher = self.enterContext(StandInWatcher(self.desktop))
         self.email = shared_config()["demoEmail"]

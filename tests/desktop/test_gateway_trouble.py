@@ -13,8 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fault_proxy import Body, Cut, FaultyStand, Huge, RedirectLoop, Silent, Status  # noqa: E402
-from support import TITLE, HeadlessDesktop, StandInWatcher, StandSession, fixed_ports  # noqa: E402
-from local_stand import shared_config  # noqa: E402
+from support import TITLE, StandSession  # noqa: E402
 
 MB = 1024 * 1024
 
@@ -30,12 +29,8 @@ FAULTS = [
 
 
 class GatewayTroubleAtStartTest(StandSession, unittest.TestCase):
-    def setUp(self):
-        self.enterContext(fixed_ports())
-        self.stand = self.enterContext(FaultyStand())
-        self.desktop = self.enterContext(HeadlessDesktop(**self.desktop_options))
-        self.watcher = self.enterContext(StandInWatcher(self.desktop))
-        self.email = shared_config()["demoEmail"]
+    def open_stand(self):
+        return FaultyStand()
 
     def test_a_failing_gateway_at_start_keeps_the_session_until_it_answers(self):
         landed = self.sign_in_through_the_test_host()

@@ -13,14 +13,14 @@ constexpr const char* kStatusInterface = "org.a11y.Status";
 constexpr const char* kRegistryName = "org.a11y.atspi.Registry";
 constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 
-// The answer to a call, or null. A cancelled call belongs to a watch that has gone: `gone` says
-// so, and nothing of the watch may be touched then.
-GVariantPtr finish_call(GObject* bus, GAsyncResult* result, bool& gone) {
+// The one value a call answered with, or null when it failed or was cancelled. A cancelled call
+// belongs to a watch that has gone, so a null answer must leave the watch untouched.
+GVariantPtr answer_of(GObject* bus, GAsyncResult* result) {
   GErrorSlot error;
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
-  GErrorPtr failure = error.take();
-  gone = !reply && g_error_matches(failure.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  return reply;
+  if (!reply)
+    return nullptr;
+  return GVariantPtr(g_variant_get_child_value(reply.get(), 0));
 }
 
 }  // namespace
@@ -78,12 +78,9 @@ void ListenerWatch::on_launcher_vanished(GDBusConnection*, const gchar*, gpointe
 }
 
 void ListenerWatch::on_status(GObject* bus, GAsyncResult* result, gpointer self) {
-  bool gone = false;
-  GVariantPtr reply = finish_call(bus, result, gone);
-  if (gone || !reply)
-    return;
-  GVariantPtr properties(g_variant_get_child_value(reply.get(), 0));
-  static_cast<ListenerWatch*>(self)->read_status(properties.get());
+  GVariantPtr properties = answer_of(bus, result);
+  if (properties)
+    static_cast<ListenerWatch*>(self)->read_status(properties.get());
 }
 
 void ListenerWatch::on_status_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -108,12 +105,10 @@ void ListenerWatch::read_status(GVariant* properties) {
 }
 
 void ListenerWatch::on_address(GObject* bus, GAsyncResult* result, gpointer self) {
-  bool gone = false;
-  GVariantPtr reply = finish_call(bus, result, gone);
-  if (gone || !reply)
+  GVariantPtr answer = answer_of(bus, result);
+  if (!answer)
     return;
-  const gchar* address = nullptr;
-  g_variant_get(reply.get(), "(&s)", &address);
+  const gchar* address = g_variant_get_string(answer.get(), nullptr);
   auto* watch = static_cast<ListenerWatch*>(self);
   g_dbus_connection_new_for_address(
       address,
@@ -156,12 +151,8 @@ void ListenerWatch::check_listeners() {
 }
 
 void ListenerWatch::on_registered_events(GObject* bus, GAsyncResult* result, gpointer self) {
-  bool gone = false;
-  GVariantPtr reply = finish_call(bus, result, gone);
-  if (gone || !reply)
-    return;
-  GVariantPtr events(g_variant_get_child_value(reply.get(), 0));
-  if (g_variant_n_children(events.get()) > 0)
+  GVariantPtr events = answer_of(bus, result);
+  if (events && g_variant_n_children(events.get()) > 0)
     static_cast<ListenerWatch*>(self)->arrived_();
 }
 
