@@ -204,6 +204,14 @@ class HeadlessDesktop:
         self._services.append((name, process))
         return process
 
+    def service_state(self, name):
+        """"running", "ended with N" or "not started", for a service started by name."""
+        for started, service in self._services:
+            if started == name and not isinstance(service, int):
+                code = service.poll()
+                return "running" if code is None else f"ended with {code}"
+        return "not started"
+
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         process = subprocess.Popen(

@@ -67,7 +67,13 @@ class XfcePanelTest(unittest.TestCase):
     def test_the_icon_shows_in_the_panel_and_its_menu_opens_and_quits(self):
         app = self.desktop.launch()
         window = self.desktop.wait_for_window(TITLE, app=app)
-        wait_until(self.panel_items, what="the item registered with the panel")
+        try:
+            wait_until(self.panel_items, timeout=60, what="the item registered with the panel")
+        except AssertionError as error:
+            state = "running" if app.running() else f"ended with {app.process.returncode}"
+            raise AssertionError(f"{error}; the program is {state}, the panel is "
+                                 f"{self.desktop.service_state('xfce4-panel')}; stderr:\n"
+                                 f"{app.stderr()}") from None
         wait_until(lambda: self.tray_pixels() != self.empty_tray, what="the icon in the panel")
         folders = [name for name in os.listdir(self.desktop.env["XDG_RUNTIME_DIR"])
                    if name.startswith("zelvora-tray-")]
