@@ -6,9 +6,9 @@ import { after, before, describe, test } from 'node:test';
 import { DEMO, startGateway } from './support.mjs';
 
 /** A raw request, for paths and bodies that fetch would clean up or refuse. */
-function raw(url, path, { method = 'GET', body } = {}) {
+function raw(url, path, { method = 'GET', body, headers = {} } = {}) {
   return new Promise((resolve, reject) => {
-    const req = request(`${url}${path}`, { method, agent: false }, (res) => {
+    const req = request(`${url}${path}`, { method, headers, agent: false }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text: Buffer.concat(chunks).toString() }));
@@ -44,7 +44,9 @@ describe('requests the gateway refuses', () => {
 
   test('a 1 MiB body of garbage is refused with 413 and the server goes on', async () => {
     const garbage = Buffer.alloc(1024 * 1024, 0xfe);
-    const answer = await raw(gw.url, '/auth/login', { method: 'POST', body: garbage });
+    const answer = await raw(gw.url, '/auth/login', {
+      method: 'POST', body: garbage, headers: { 'Content-Type': 'application/json' },
+    });
     assert.equal(answer.status, 413);
     assert.ok(JSON.parse(answer.text).message);
     assert.ok(await gw.login());

@@ -12,6 +12,11 @@ export const AGENT_KEY = 'k'.repeat(64);
 export const HOUR = 3600 * 1000;
 export const DAY = 24 * HOUR;
 
+// Tests sign in wrongly and in parallel on purpose; only the limits' own tests tighten these.
+export const GENEROUS_ATTEMPT_LIMITS = {
+  STAND_SIGNIN_EMAIL_FAILURES: '1000', STAND_SIGNIN_CLIENT_FAILURES: '1000', STAND_SIGNIN_SLOWDOWN_MS: '0',
+};
+
 export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'zelvora-stand-test-'));
 }
@@ -46,7 +51,7 @@ export async function startGateway({ env = {}, agentOrigin = () => 'http://127.0
   const clock = { now: Date.parse('2026-03-02T09:00:00Z') };
   const settings = resolveSettings({
     env: { STAND_DATA_DIR: dataDir, STAND_AGENT_KEY: AGENT_KEY, STAND_DIST_DIR: join(dataDir, 'dist'),
-      STAND_LOGO_FILE: join(dataDir, 'logo.png'), ...env },
+      STAND_LOGO_FILE: join(dataDir, 'logo.png'), ...GENEROUS_ATTEMPT_LIMITS, ...env },
   });
   const state = { clock, settings, dataDir };
   async function open() {
