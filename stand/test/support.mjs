@@ -1,6 +1,7 @@
 // Test support: an in-process gateway on a free port with a temporary data directory and a
 // clock the test moves by hand, and a small JSON client.
 import { mkdtempSync, rmSync } from 'node:fs';
+import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createGateway } from '../gateway/server.mjs';
@@ -40,6 +41,20 @@ export function client(baseUrl) {
     } catch {}
     return { status: answer.status, body: json, text, headers: answer.headers };
   };
+}
+
+/** A raw request, for paths, headers and bodies that fetch would clean up or refuse. */
+export function raw(url, path, { method = 'GET', body, headers = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(`${url}${path}`, { method, headers, agent: false }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text: Buffer.concat(chunks).toString() }));
+    });
+    req.path = path;
+    req.on('error', reject);
+    req.end(body);
+  });
 }
 
 /**
