@@ -3,6 +3,7 @@
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { closeServer, guardServer, HttpError, listen, readJsonBody, sendError, sendFile, sendJson } from '../lib/http.mjs';
+import { createRequestGuard } from '../lib/request-guard.mjs';
 import { HOST, STAND_DIR } from '../lib/settings.mjs';
 
 const PAGE_DIR = join(STAND_DIR, 'agent', 'page');
@@ -27,6 +28,11 @@ export function createAgent(settings, { gatewayOrigin } = {}) {
   const originOfGateway = gatewayOrigin ?? (() => `http://${HOST}:${settings.gatewayPort}`);
   let lastReport = null;
   let reportCount = 0;
+  const checkRequest = createRequestGuard(settings);
+  // Only the shell page, at the address its build fixed, may frame the agent page.
+  const shell = new URL(settings.shellOrigin);
+  const shellOnLocalhost = Object.assign(new URL(shell), { hostname: 'localhost' });
+  const framing = { 'Content-Security-Policy': `frame-ancestors ${shell.origin} ${shellOnLocalhost.origin}` };
 
   /** Calls the gateway's agent interface; its refusals pass through with their status. */
   async function gateway(method, path) {
@@ -68,12 +74,13 @@ export function createAgent(settings, { gatewayOrigin } = {}) {
   };
 
   async function handle(req, res) {
+    checkRequest(req);
     const path = (req.url || '').split('?')[0];
     const route = routes[`${req.method} ${path}`];
     if (route) return route(req, res);
     const file = PAGE_FILES[path];
     if (file && (req.method === 'GET' || req.method === 'HEAD')) {
-      await sendFile(req, res, join(PAGE_DIR, file), { 'Cache-Control': 'no-cache' });
+      await sendFile(req, res, join(PAGE_DIR, file), { 'Cache-Control': 'no-cache', ...framing });
       return;
     }
     sendJson(res, 404, { message: 'Не найдено' });

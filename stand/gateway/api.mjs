@@ -2,6 +2,7 @@
 import { timingSafeEqual } from 'node:crypto';
 import { HttpError, readJsonBody, sendJson } from '../lib/http.mjs';
 import { isHealthy } from '../lib/health.mjs';
+import { createAttemptLimits } from './attempt-limits.mjs';
 
 function sameSecret(given, expected) {
   const a = Buffer.from(String(given ?? ''));
@@ -16,6 +17,7 @@ export function createApiRoutes({ db, accounts, limits, settings, agentOrigin, c
                            ON CONFLICT (slot) DO UPDATE SET user_id = excluded.user_id, bound_at = excluded.bound_at`);
   const unbind = db.prepare('DELETE FROM agent_binding WHERE slot = 1 AND user_id = ?');
 
+  const limited = createAttemptLimits(settings, { clock });
   const signedIn = (req) => accounts.authenticate(req.headers.authorization);
 
   async function runtime() {
@@ -43,10 +45,12 @@ export function createApiRoutes({ db, accounts, limits, settings, agentOrigin, c
     'GET /health': (req, res) => sendJson(res, 200, { ok: true }),
 
     'POST /auth/login': async (req, res) => {
-      sendJson(res, 200, { token: await accounts.login(await readJsonBody(req)) });
+      const body = await readJsonBody(req);
+      sendJson(res, 200, { token: await limited('login', req, body, () => accounts.login(body)) });
     },
     'POST /auth/register': async (req, res) => {
-      sendJson(res, 201, { token: await accounts.register(await readJsonBody(req)) });
+      const body = await readJsonBody(req);
+      sendJson(res, 201, { token: await limited('register', req, body, () => accounts.register(body)) });
     },
     'POST /auth/logout': (req, res) => {
       accounts.logout(signedIn(req).tokenHash);

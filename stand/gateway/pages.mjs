@@ -6,9 +6,12 @@ import { safeJoin, sendFile, sendJson, sendText } from '../lib/http.mjs';
 
 const PAGES = join(STAND_DIR, 'gateway', 'pages');
 const notFound = (res) => sendJson(res, 404, { message: 'Не найдено' });
+// No page may frame the gateway's: a framed shell page would come up signed in under a
+// stranger's page.
+const NO_FRAMING = { 'Content-Security-Policy': "frame-ancestors 'none'", 'X-Frame-Options': 'DENY' };
 const ADMIN_HEADERS = {
   'Cache-Control': 'no-store',
-  'Content-Security-Policy': "default-src 'self'; style-src 'self' 'unsafe-inline'",
+  'Content-Security-Policy': "default-src 'self'; style-src 'self' 'unsafe-inline'; frame-ancestors 'none'",
   'Referrer-Policy': 'no-referrer',
 };
 
@@ -30,6 +33,7 @@ async function serveApp(req, res, path, distDir) {
 
 /** Answers a GET or HEAD for a page; resolves false when the path is no page. */
 export async function servePage(req, res, path, settings) {
+  for (const [name, value] of Object.entries(NO_FRAMING)) res.setHeader(name, value);
   if (path === '/') return sendFile(req, res, join(PAGES, 'site.html'), { 'Cache-Control': 'no-cache' });
   if (path === '/admin') return sendFile(req, res, join(PAGES, 'admin.html'), ADMIN_HEADERS);
   if (path === '/admin.js') return sendFile(req, res, join(PAGES, 'admin.js'), ADMIN_HEADERS);

@@ -6,6 +6,7 @@ import { createApiRoutes } from './api.mjs';
 import { servePage } from './pages.mjs';
 import { closeServer, guardServer, HttpError, listen, sendError, sendJson } from '../lib/http.mjs';
 import { createLimits } from './limits.mjs';
+import { createRequestGuard } from '../lib/request-guard.mjs';
 import { HOST } from '../lib/settings.mjs';
 
 /**
@@ -20,8 +21,10 @@ export async function createGateway(settings, { clock = Date.now, agentOrigin } 
   const originOfAgent = agentOrigin ?? (() => `http://${HOST}:${settings.agentPort}`);
   const routes = createApiRoutes({ db, accounts, limits, settings, agentOrigin: originOfAgent, clock });
   const apiPaths = new Set(Object.keys(routes).map((key) => key.split(' ')[1]));
+  const checkRequest = createRequestGuard(settings);
 
   async function handle(req, res) {
+    checkRequest(req);
     // The raw path, never resolved against a base: "//host" must not become another host.
     const path = (req.url || '').split('?')[0];
     if (!path.startsWith('/')) throw new HttpError(400, 'Некорректный адрес');

@@ -5,11 +5,12 @@ import { extname, join, resolve, sep } from 'node:path';
 
 export const MAX_BODY_BYTES = 64 * 1024;
 
-/** An error that becomes an HTTP answer: a status and a message shown to the user. */
+/** An error that becomes an HTTP answer: a status, a message shown to the user, headers. */
 export class HttpError extends Error {
-  constructor(status, message) {
+  constructor(status, message, headers = {}) {
     super(message);
     this.status = status;
+    this.headers = headers;
   }
 }
 
@@ -41,7 +42,7 @@ export function sendError(res, error) {
     return;
   }
   if (error instanceof HttpError) {
-    sendJson(res, error.status, { message: error.message });
+    sendJson(res, error.status, { message: error.message }, error.headers);
     return;
   }
   console.error('stand: internal error:', error);

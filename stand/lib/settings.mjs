@@ -24,6 +24,15 @@ function portFrom(text, fallback) {
   return port;
 }
 
+/** A whole number >= 0 from the environment, or the default when unset. */
+function countFrom(env, name, fallback) {
+  const text = env[name];
+  if (text === undefined || text === '') return fallback;
+  const value = Number(text);
+  if (!Number.isInteger(value) || value < 0) throw new Error(`invalid ${name}: ${text}`);
+  return value;
+}
+
 function defaultDataDir(env) {
   const base = env.XDG_DATA_HOME || join(env.HOME || homedir(), '.local', 'share');
   return join(base, 'zelvora-stand');
@@ -41,6 +50,7 @@ export function resolveSettings({ env = process.env, options = {}, shared = read
   }
   const sessionHours = Number(env.STAND_SESSION_TTL_HOURS || 720);
   if (!(sessionHours > 0)) throw new Error(`invalid STAND_SESSION_TTL_HOURS: ${env.STAND_SESSION_TTL_HOURS}`);
+  const count = (name, fallback) => countFrom(env, name, fallback);
   return {
     gatewayPort,
     agentPort,
@@ -54,5 +64,15 @@ export function resolveSettings({ env = process.env, options = {}, shared = read
     sessionTtlMs: sessionHours * 3600 * 1000,
     distDir: resolve(env.STAND_DIST_DIR || join(REPO_DIR, 'dist')),
     logoFile: resolve(env.STAND_LOGO_FILE || join(REPO_DIR, 'icons', '128x128.png')),
+    // The shell page's own origin, fixed in its build, and the host name of the program's
+    // embedded copy: the only other page and name the servers deal with.
+    shellOrigin: shared.gatewayOrigin,
+    appHttpHost: shared.appHttpHost,
+    // Sign-in and registration: refused failures per e-mail and per client before a pause
+    // of signInLockMs, and the delay added to an attempt for every earlier failure.
+    signInEmailFailures: count('STAND_SIGNIN_EMAIL_FAILURES', 5),
+    signInClientFailures: count('STAND_SIGNIN_CLIENT_FAILURES', 30),
+    signInLockMs: count('STAND_SIGNIN_LOCK_SECONDS', 300) * 1000,
+    signInSlowdownMs: count('STAND_SIGNIN_SLOWDOWN_MS', 250),
   };
 }

@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, before, beforeEach, describe, test } from 'node:test';
+import { waitText } from '../gateway/attempt-limits.mjs';
 import { DEMO, DAY, startGateway } from './support.mjs';
 
 describe('accounts and sessions', () => {
@@ -123,4 +124,72 @@ test('accounts, sessions and usage survive a restart; the demo account is made o
   } finally {
     await gw.remove();
   }
+});
+
+describe('guessing passwords', () => {
+  let gw;
+  const wrong = { email: DEMO.email, password: 'wrong-password' };
+  const attempt = (path, body) => gw.call(path, { method: 'POST', body });
+  before(async () => {
+    gw = await startGateway({
+      env: {
+        STAND_SIGNIN_EMAIL_FAILURES: '3', STAND_SIGNIN_CLIENT_FAILURES: '6',
+        STAND_SIGNIN_LOCK_SECONDS: '120', STAND_SIGNIN_SLOWDOWN_MS: '1',
+      },
+    });
+  });
+  after(() => gw.remove());
+  // Each test starts once the pause of the one before has passed.
+  beforeEach(() => { gw.clock.now += 121 * 1000; });
+
+  const refusedLater = (answer, retryAfter, when) => {
+    assert.equal(answer.status, 429);
+    assert.equal(answer.headers.get('retry-after'), retryAfter);
+    assert.match(answer.body.message, new RegExp(`Попробуйте снова ${when}`));
+  };
+
+  test('the failure past the limit for one e-mail is refused until the pause ends, right password or not', async () => {
+    for (let i = 0; i < 3; i += 1) assert.equal((await attempt('/auth/login', wrong)).status, 401);
+    refusedLater(await attempt('/auth/login', DEMO), '120', 'через 2 минуты');
+    gw.clock.now += 90 * 1000;
+    refusedLater(await attempt('/auth/login', wrong), '30', 'через 30 секунд');
+    gw.clock.now += 30 * 1000;
+    assert.equal((await attempt('/auth/login', DEMO)).status, 200);
+  });
+
+  test('a success clears the count for its e-mail', async () => {
+    for (const [body, status] of [[wrong, 401], [wrong, 401], [DEMO, 200], [wrong, 401], [wrong, 401], [wrong, 401]]) {
+      assert.equal((await attempt('/auth/login', body)).status, status);
+    }
+    assert.equal((await attempt('/auth/login', wrong)).status, 429);
+  });
+
+  test('one client spreading its guesses over many e-mails meets the client limit', async () => {
+    for (let i = 0; i < 6; i += 1) {
+      assert.equal((await attempt('/auth/login', { email: `n${i}@example.org`, password: 'x' })).status, 401);
+    }
+    assert.equal((await attempt('/auth/login', { email: 'fresh@example.org', password: 'x' })).status, 429);
+    // Registration keeps its own count.
+    assert.equal((await attempt('/auth/register', { email: 'fresh@example.org', password: 'secret-1' })).status, 201);
+  });
+
+  test('guesses sent all at once count as a series would', async () => {
+    const answers = await Promise.all(Array.from({ length: 10 }, () => attempt('/auth/login', wrong)));
+    const statuses = answers.map((a) => a.status).sort();
+    assert.deepEqual(statuses, [401, 401, 401, 429, 429, 429, 429, 429, 429, 429]);
+  });
+
+  test('registration is limited the same way', async () => {
+    for (let i = 0; i < 3; i += 1) assert.equal((await attempt('/auth/register', DEMO)).status, 409);
+    refusedLater(await attempt('/auth/register', DEMO), '120', 'через 2 минуты');
+  });
+});
+
+test('the wait is said in Russian with the right word form', () => {
+  const cases = [
+    [1000, 'через 1 секунду'], [2000, 'через 2 секунды'], [5000, 'через 5 секунд'], [11000, 'через 11 секунд'],
+    [21000, 'через 21 секунду'], [1, 'через 1 секунду'], [59_001, 'через 1 минуту'], [61_000, 'через 2 минуты'],
+    [300_000, 'через 5 минут'], [21 * 60_000, 'через 21 минуту'], [12 * 60_000, 'через 12 минут'],
+  ];
+  for (const [ms, text] of cases) assert.equal(waitText(ms), text, String(ms));
 });

@@ -1,23 +1,8 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import { request } from 'node:http';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { DEMO, startGateway } from './support.mjs';
-
-/** A raw request, for paths and bodies that fetch would clean up or refuse. */
-function raw(url, path, { method = 'GET', body } = {}) {
-  return new Promise((resolve, reject) => {
-    const req = request(`${url}${path}`, { method, agent: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text: Buffer.concat(chunks).toString() }));
-    });
-    req.path = path;
-    req.on('error', reject);
-    req.end(body);
-  });
-}
+import { DEMO, raw, startGateway } from './support.mjs';
 
 describe('requests the gateway refuses', () => {
   let gw;
@@ -44,7 +29,9 @@ describe('requests the gateway refuses', () => {
 
   test('a 1 MiB body of garbage is refused with 413 and the server goes on', async () => {
     const garbage = Buffer.alloc(1024 * 1024, 0xfe);
-    const answer = await raw(gw.url, '/auth/login', { method: 'POST', body: garbage });
+    const answer = await raw(gw.url, '/auth/login', {
+      method: 'POST', body: garbage, headers: { 'Content-Type': 'application/json' },
+    });
     assert.equal(answer.status, 413);
     assert.ok(JSON.parse(answer.text).message);
     assert.ok(await gw.login());

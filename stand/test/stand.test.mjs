@@ -173,10 +173,12 @@ describe('main.mjs', () => {
         [['--gateway-port', 'x'], /invalid port/],
         [['--bogus'], /usage/],
         [['--only', 'agent'], /STAND_AGENT_KEY/],
+        [['--gateway-port', '0', '--agent-port', '0'], /invalid STAND_SIGNIN_EMAIL_FAILURES: many/,
+          { STAND_SIGNIN_EMAIL_FAILURES: 'many' }],
       ];
-      for (const [args, message] of cases) {
+      for (const [args, message, env = {}] of cases) {
         const { code, output } = await run(process.execPath, [MAIN, '--data-dir', dataDir, ...args],
-          { STAND_AGENT_KEY: '' }).exited;
+          { STAND_AGENT_KEY: '', ...env }).exited;
         assert.equal(code, 1, args.join(' '));
         assert.match(output, message);
       }

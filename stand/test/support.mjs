@@ -1,6 +1,7 @@
 // Test support: an in-process gateway on a free port with a temporary data directory and a
 // clock the test moves by hand, and a small JSON client.
 import { mkdtempSync, rmSync } from 'node:fs';
+import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createGateway } from '../gateway/server.mjs';
@@ -11,6 +12,11 @@ export const BIND = { znt_token: 'znt_bind_desktop' };
 export const AGENT_KEY = 'k'.repeat(64);
 export const HOUR = 3600 * 1000;
 export const DAY = 24 * HOUR;
+
+// Tests sign in wrongly and in parallel on purpose; only the limits' own tests tighten these.
+export const GENEROUS_ATTEMPT_LIMITS = {
+  STAND_SIGNIN_EMAIL_FAILURES: '1000', STAND_SIGNIN_CLIENT_FAILURES: '1000', STAND_SIGNIN_SLOWDOWN_MS: '0',
+};
 
 export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'zelvora-stand-test-'));
@@ -37,6 +43,20 @@ export function client(baseUrl) {
   };
 }
 
+/** A raw request, for paths, headers and bodies that fetch would clean up or refuse. */
+export function raw(url, path, { method = 'GET', body, headers = {} } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = request(`${url}${path}`, { method, headers, agent: false }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text: Buffer.concat(chunks).toString() }));
+    });
+    req.path = path;
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
 /**
  * Starts a gateway; `stop()` closes it, `restart()` opens a new one on the same data directory,
  * `remove()` also deletes the directory. `now` is the clock the gateway reads.
@@ -46,7 +66,7 @@ export async function startGateway({ env = {}, agentOrigin = () => 'http://127.0
   const clock = { now: Date.parse('2026-03-02T09:00:00Z') };
   const settings = resolveSettings({
     env: { STAND_DATA_DIR: dataDir, STAND_AGENT_KEY: AGENT_KEY, STAND_DIST_DIR: join(dataDir, 'dist'),
-      STAND_LOGO_FILE: join(dataDir, 'logo.png'), ...env },
+      STAND_LOGO_FILE: join(dataDir, 'logo.png'), ...GENEROUS_ATTEMPT_LIMITS, ...env },
   });
   const state = { clock, settings, dataDir };
   async function open() {
