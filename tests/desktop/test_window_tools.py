@@ -167,6 +167,8 @@ class ContextMenuTest(WindowToolsCase):
         ("image", "image",
          ["Сохранить изображение как…", "Копировать изображение", "Копировать адрес изображения"]),
         ("page", "document", ["Найти…", "Обновить"]),
+        ("page in the frame", "document", ["Найти…", "Обновить"]),
+        ("word in the frame", "selection", ["Копировать", "-", "Найти…"]),
         ("russian field", "editable",
          ["Пропустить слово", "Добавить в словарь", "-", "Вырезать", "Копировать", "Вставить",
           "-", "Выделить всё"]),
@@ -183,8 +185,11 @@ class ContextMenuTest(WindowToolsCase):
         for count, (spot, context, expected) in enumerate(self.MENUS, start=1):
             with self.subTest(spot):
                 x, y = SPOTS[spot]
-                subprocess.run(["xdotool", "mousemove", "--window", str(self.window), str(x),
-                                str(y), "click", "3"], env=self.desktop.env, check=True)
+                at = ["xdotool", "mousemove", "--window", str(self.window), str(x), str(y)]
+                if context == "selection":  # a double click selects the word first
+                    subprocess.run([*at, "click", "--repeat", "2", "1"], env=self.desktop.env,
+                                   check=True)
+                subprocess.run([*at, "click", "3"], env=self.desktop.env, check=True)
                 lines = wait_until(lambda: [line for line in app.stdout().splitlines()
                                             if line.startswith("menu ")][count - 1:],
                                    what=f"the menu on the {spot}")
