@@ -53,7 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # WebKit starts these to sandbox web content; dpkg-shlibdeps sees only linked libraries.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "bubblewrap, xdg-dbus-proxy")
 # The tray library is opened at run time, so dpkg-shlibdeps cannot see it; without it the
-# program runs with no tray icon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libayatana-appindicator3-1)
+# program runs with no tray icon. The spelling dictionaries are found at run time too; without
+# them the program runs with no spell checking.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libayatana-appindicator3-1, hunspell-ru, hunspell-en-us")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

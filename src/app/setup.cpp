@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/identity.h"
+#include "app/window_tools.h"
 #include "base/environment.h"
 #include "carried/resources.h"
 #include "features/accessibility/listener_catch_up.h"
@@ -83,6 +84,7 @@ Status setup_app(Application& app, const StartPage& page) {
   accept_all_cookies(main_window);
   app.keep(attach_load_recovery(main_window.web_view(), page.url));
   app.keep(attach_listener_catch_up(main_window.web_view()));
+  attach_window_tools(app, main_window);
   return Ok{};
 }
 

@@ -142,7 +142,10 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
 
   GRef<WebKitWebView> view =
       create_web_view(context.value(), spec.user_scripts, spec.controlled_by_automation);
-  gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view.get()));
+  // A box around the view, so that bars of the window can sit beside it.
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(gtk_window), content);
 
   auto window = std::make_unique<Window>(*this, spec.label, gtk_window, view.get());
   Window* created = window.get();

@@ -23,6 +23,11 @@ bool Window::alive() const {
   return !destroyed_;
 }
 
+void Window::add_bar(GtkWidget* bar) {
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window_.get()));
+  gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
+}
+
 bool Window::show() {
   if (!alive())
     return false;

@@ -57,6 +57,9 @@ class Window {
   GtkWindow* gtk_window() const { return window_.get(); }
   WebKitWebView* web_view() const { return web_view_.get(); }
 
+  // Puts `bar` above the web view, inside the window.
+  void add_bar(GtkWidget* bar);
+
   bool show();
   bool hide();
   bool unminimize();

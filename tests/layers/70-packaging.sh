@@ -42,6 +42,17 @@ package_depends_on_its_libraries() {
   done
 }
 
+# What the program opens at run time, which dpkg-shlibdeps cannot see: the tray library and the
+# spelling dictionaries.
+package_recommends_what_it_opens_at_run_time() {
+  local recommends
+  recommends=$(dpkg-deb -f "$SCRATCH"/package/zelvora_*.deb Recommends) || return 1
+  echo "Recommends: $recommends"
+  for package in libayatana-appindicator3-1 hunspell-ru hunspell-en-us; do
+    grep -q "$package" <<<"$recommends" || { echo "missing $package"; return 1; }
+  done
+}
+
 # Debian's own checks: no lintian error or warning (the info-level notes are shown, not failed)...
 lintian_is_content() {
   lintian --fail-on error,warning --display-info "$SCRATCH"/package/zelvora_*.deb
@@ -66,6 +77,8 @@ check "metainfo validates" appstreamcli validate --no-net packaging/ru.zelvora.d
 check "cpack builds the Debian package" build_package
 if [ -e "$SCRATCH"/package/zelvora_*.deb ]; then
   check "package depends on the libraries the program links" package_depends_on_its_libraries
+  check "package recommends what the program opens at run time" \
+    package_recommends_what_it_opens_at_run_time
   check "lintian reports no error or warning" lintian_is_content
   check "apt-get --simulate resolves the package" apt_would_install_it
   check "unpacked package: files in place, installed program starts, also from its entry" \
