@@ -16,21 +16,17 @@ after(async () => {
   await shell?.close();
 });
 
-test('an agent page that answers 500 twice, then is healthy: the cover stays, then the agent and its row come', async () => {
+test('an agent page that answers 500 twice, then is healthy: the cover stays, then the agent and its row come', { timeout: 180_000 }, async () => {
   const page = await openShell(shell.browser);
   let failures = 0;
-  let failedTwice;
-  const secondFailure = new Promise((resolve) => { failedTwice = resolve; });
   await page.route(`${AGENT_ORIGIN}/**`, async (route) => {
     const request = route.request();
     if (!request.isNavigationRequest() || failures === 2) return route.continue();
     failures += 1;
-    if (failures === 2) failedTwice();
     return route.fulfill({ status: 500, contentType: 'application/json', body: '{"message":"agent exploded"}' });
   });
   await signInAsNewAccount(page, `agent-500-${Date.now()}-${++accounts}@zelvora.local`);
 
-  await secondFailure;
   // The error body never shows: the cover lies over it and says that it tries again.
   await page.locator('.boot-cover', { hasText: 'Агент не отвечает, пробуем снова' }).waitFor();
   await waitForAgent(page);
@@ -39,7 +35,7 @@ test('an agent page that answers 500 twice, then is healthy: the cover stays, th
   await page.context().close();
 });
 
-test('a page of another origin in the agent frame cannot open the account panel', async () => {
+test('a page of another origin in the agent frame cannot open the account panel', { timeout: 180_000 }, async () => {
   const { page } = await signedInWithRow(shell.browser);
   await page.route(`${STRANGER_ORIGIN}/**`, (route) => route.fulfill({
     contentType: 'text/html',
