@@ -71,6 +71,8 @@
   let timer = 0;
   /** True once the layout watcher is installed. */
   let layoutWatch = false;
+  /** True once the shell page has heard that the agent's page is up in its frame. */
+  let announced = false;
   /** Rounded width of the sidebar column as the layout watcher last saw it. */
   let last = 0;
   /** Account row state, written only by the message listener. */
@@ -138,6 +140,7 @@
     for (const [slot, html, size] of BRAND_SLOTS) swap(slot, html, size);
     hideLoginButton();
     ensureRow();
+    announceUp();
     if (!layoutWatch) layoutWatch = watchLayout();
     hidePreview();
     setIcon();
@@ -452,6 +455,17 @@
   /** @param {string} slot */
   function slotSelector(slot) {
     return `[data-slot="${slot}"]`;
+  }
+
+  /**
+   * Tells the shell page, once, that the agent's page is up in its frame: the row has its place
+   * in the sidebar footer. The shell page cannot read the frame's document, and replaces a frame
+   * that never says so (an error body, a page cut short).
+   */
+  function announceUp() {
+    if (announced || window.parent === window || index.find(ROW).length === 0) return;
+    announced = true;
+    window.parent.postMessage({ type: 'zelvora-agent-ready' }, '*');
   }
 
   // ---- Rebranding ----

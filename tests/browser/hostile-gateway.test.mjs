@@ -81,6 +81,33 @@ for (const [name, path, fault, session] of START_UP_FAULTS) {
   });
 }
 
+test('sign-out against a gateway that does not answer: the token goes at once, the calls follow in order', async () => {
+  const { page, errors } = await pageWithStoredSession({ clock: true });
+  await page.reload();
+  await waitForAgent(page);
+  const panel = await openPanelFromRow(page, page.frameLocator('iframe.znt').locator('[data-zelvora-account]'));
+  shell.proxy.fault('/app/unbind-znt', 'silent');
+  shell.proxy.fault('/auth/logout', 'silent');
+  const unbinds = shell.proxy.hits('/app/unbind-znt');
+  const logouts = shell.proxy.hits('/auth/logout');
+
+  await panel.getByRole('button', { name: 'Выйти', exact: true }).click();
+  // No waiting: the click itself removed the token and put up the sign-in card.
+  assert.equal(await storedToken(page), null);
+  assert.equal(await page.getByRole('button', { name: 'Войти', exact: true }).count(), 1);
+
+  await shell.proxy.waitForHits('/app/unbind-znt', unbinds + 1);
+  assert.equal(shell.proxy.hits('/auth/logout'), logouts);
+  await page.clock.runFor(15000);
+  await shell.proxy.waitForHits('/auth/logout', logouts + 1);
+  // A start afresh in the same storage (the program quit and started again) finds no session.
+  await page.reload();
+  await page.getByRole('button', { name: 'Войти', exact: true }).waitFor();
+  assert.equal(await storedToken(page), null);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+});
+
 test('a poll answer that cannot be parsed leaves the shown limits as they were', async () => {
   const { page, errors } = await pageWithStoredSession({ clock: true });
   await page.reload();

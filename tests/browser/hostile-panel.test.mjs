@@ -1,6 +1,6 @@
 // The account panel and the setup screen in real Chromium against the stand, with the gateway's
 // answers swapped for hostile ones: a 10,000-character or markup e-mail, and 10,000 windows
-// with odd shares.
+// with odd shares (shares that are no number fail the whole answer: see the web unit tests).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { GATEWAY, LONG_EMAIL_HEAD, openPanelFromRow, openShell, readPanelHead, shot, signInAsNewAccount, signedInWithRow, startShellStand, waitForAgent } from './fixtures/shell/support.mjs';
@@ -59,8 +59,8 @@ test('a 10,000-character or markup e-mail: text on one line in the panel head an
   }
 });
 
-test('10,000 windows with odd shares: a row each, "—" for no number, the panel scrolls inside', async (t) => {
-  const shares = [62.4, '42', 'n/a', null, -5, 120];
+test('10,000 windows with odd shares: a row each, the panel scrolls inside', async (t) => {
+  const shares = [62.4, 42, 12.5, 0, -5, 120];
   const { page, row, errors } = await withChangedAnswer('/me/limits', (limits) => ({
     ...limits,
     windows: Array.from({ length: 10000 }, (_, i) => ({ id: i % 7 ? `w${i}` : '5h', left_pct: shares[i % shares.length], resets_at: null })),
@@ -70,7 +70,7 @@ test('10,000 windows with odd shares: a row each, "—" for no number, the panel
   await panel.locator('.limit-row').nth(9999).waitFor({ state: 'attached' });
   t.diagnostic(`panel with 10,000 rows shown ${Date.now() - started} ms after the click`);
   const figures = await panel.locator('.limit-head strong').evaluateAll((all) => all.slice(0, 6).map((el) => el.textContent));
-  assert.deepEqual(figures, ['62%', '42%', '—', '—', '-5%', '120%']);
+  assert.deepEqual(figures, ['62%', '42%', '13%', '0%', '-5%', '120%']);
   const box = await panel.evaluate((el) => ({ height: Math.round(el.getBoundingClientRect().height), scrolls: el.scrollHeight > el.clientHeight }));
   assert.deepEqual(box, { height: (await page.evaluate(() => innerHeight)) - 104, scrolls: true });
   // The row beside it shows the lowest share that is a number.

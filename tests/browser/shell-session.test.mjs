@@ -15,7 +15,7 @@ after(async () => {
 });
 
 test('the document as built: head, title and icon from the gateway', async () => {
-  const page = await openShell(shell.browser);
+  const page = await openShell(shell.browser, { integration: false });
   const head = await page.evaluate(() => ({
     lang: document.documentElement.lang,
     title: document.title,

@@ -36,17 +36,20 @@ def get_json(url, timeout=5):
 
 
 class LocalStand:
-    def __init__(self, gateway_port=None):
-        # Another port puts the gateway behind something of the test's own on the fixed one.
+    def __init__(self, gateway_port=None, args=(), env=None):
+        # Another port puts the gateway behind something of the test's own on the fixed one;
+        # `args` and `env` reach the stand as they are (one server alone, say).
         self.gateway_port = gateway_port
+        self.args = list(args)
+        self.env = env or {}
 
     def __enter__(self):
         self.data_dir = tempfile.mkdtemp(prefix="zelvora-e2e-stand-")
-        env = dict(os.environ, STAND_EXIT_WITH_STDIN="1")
+        env = dict(os.environ, STAND_EXIT_WITH_STDIN="1", **self.env)
         ports = ["--gateway-port", str(self.gateway_port)] if self.gateway_port else []
         self.process = subprocess.Popen(
             ["node", os.path.join(REPO, "stand", "main.mjs"), "--data-dir", self.data_dir,
-             *ports],
+             *ports, *self.args],
             env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             text=True)
         self.output = []

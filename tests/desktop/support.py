@@ -1,5 +1,6 @@
 """Helpers shared by the desktop tests: the test hosts, the tray's texts, the main window's state
 and the program's own processes. Test files import these from here, never from each other."""
+import contextlib
 import os
 import re
 import subprocess
@@ -135,6 +136,25 @@ class StandSession:
     def quit(self, app, item):
         item.click(QUIT, await_reply=False)
         self.assertEqual(app.wait(timeout=30), 0, app.stderr())
+
+    @contextlib.contextmanager
+    def quitting_on_failure(self, proxy, app, item):
+        """Around one case with a fault in place: a failure heals the proxy, quits the program (the
+        next case needs a first copy of its own, not a handoff to this one) and shows its stderr."""
+        try:
+            yield
+        except AssertionError as error:
+            proxy.heal()
+            with contextlib.suppress(Exception):
+                self.quit(app, item)
+            raise AssertionError(f"{error}\nprogram stderr:\n{app.stderr()}") from None
+
+    def newer_report(self, than):
+        """The agent page's last report when a page other than `than`'s made it, else None."""
+        report = self.stand.agent_report()
+        if report and report["facts"]["page_id"] != than["facts"]["page_id"]:
+            return report
+        return None
 
     def wait_for_the_agent_frame(self, after=None):
         """The report of an agent page, newer than `after`, whose row shows the account."""

@@ -71,10 +71,12 @@ class EndToEndSessionTest(unittest.TestCase):
         self.assertEqual(s.find("input[type=password]").property("value"),
                          self.demo["demoPassword"])
         submit.click()
-        frame = s.wait_for("iframe.znt")
-        # The cover stands over the frame until the agent page has loaded, then goes.
+        s.wait_for("iframe.znt")
+        # The cover stands over the frame until the agent page is up in it, then goes.
         self.assertTrue(s.find_all(".boot-cover"), "the frame came up without its boot cover")
         s.wait_until_gone(".boot-cover")
+        # A frame whose page did not come up is replaced: the one to use is the one shown now.
+        frame = s.find("iframe.znt")
         token = s.script("return localStorage.getItem('zel_token')")
         self.assertTrue(token)
         return frame, token
@@ -223,7 +225,8 @@ class EndToEndSessionTest(unittest.TestCase):
              what="the sign-in screen")
         self.assertFalse(s.find_all("iframe.znt"))
         self.assertIsNone(s.script("return localStorage.getItem('zel_token')"))
-        self.assertEqual(gateway_call("/me", token)[0], 401)
+        # The gateway hears of the sign-out after the page has ended it.
+        poll(lambda: gateway_call("/me", token)[0], 401, what="the session ended at the gateway")
 
         # Signing in again starts as the first time did: a fresh frame behind the boot cover.
         frame, token = self.sign_in_with_the_prefilled_account()

@@ -6,7 +6,6 @@ the page asks again every 3 seconds, and once the gateway answers the window lan
 frame without a new sign-in. The program allows no automation, so the proxy's log shows the
 page asking again and the agent page's report shows where the window landed.
 """
-import contextlib
 import os
 import sys
 import unittest
@@ -44,25 +43,13 @@ class GatewayTroubleAtStartTest(StandSession, unittest.TestCase):
                 self.addCleanup(item.close)
                 self.desktop.wait_for_window(TITLE, app=app)
 
-                try:
+                with self.quitting_on_failure(proxy, app, item):
                     # A page that had signed out would not ask again.
                     proxy.wait_for_requests("/me", spoiled + 2, fault.name, timeout=60)
                     self.assertIsNone(self.newer_report(landed), "the agent frame without /me")
                     proxy.heal()
                     landed = self.wait_for_the_agent_frame(after=landed)
-                except AssertionError as error:
-                    proxy.heal()
-                    # The next case needs a first copy of its own, not a handoff to this one.
-                    with contextlib.suppress(Exception):
-                        self.quit(app, item)
-                    raise AssertionError(f"{error}\nprogram stderr:\n{app.stderr()}") from None
                 self.quit(app, item)
-
-    def newer_report(self, than):
-        report = self.stand.agent_report()
-        if report and report["facts"]["page_id"] != than["facts"]["page_id"]:
-            return report
-        return None
 
 
 if __name__ == "__main__":

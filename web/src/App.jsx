@@ -4,11 +4,13 @@ import AgentFrame from './AgentFrame.jsx';
 import GatewayTroubleScreen from './GatewayTroubleScreen.jsx';
 import SetupScreen from './SetupScreen.jsx';
 import SignInScreen from './SignInScreen.jsx';
-import { BOOT_COVER_DELAY_MS } from './config.js';
+import { fetchLimits } from './accountAnswers.js';
 import { accountStateMessage, agentOriginOf, focusBackMessage, limitsMessage, profileMessage } from './frameMessages.js';
-import { gatewayRequest, postJson } from './gateway.js';
+import { postJson } from './gateway.js';
 import { INITIAL_PANEL_POSITION } from './panelPosition.js';
+import { tellProgramStarted } from './programHost.js';
 import { endSessionAtGateway, forgetStoredToken, readStoredToken, storeToken } from './session.js';
+import useAgentFrameWatch from './useAgentFrameWatch.js';
 import useAgentSession from './useAgentSession.js';
 import usePanelMessages from './usePanelMessages.js';
 
@@ -27,12 +29,21 @@ export default function App() {
   const [panelTakesFocus, setPanelTakesFocus] = useState(false);
   const [freeDayError, setFreeDayError] = useState('');
   const [frameReady, setFrameReady] = useState(false);
+  // Each new try at the agent's page is a new frame; failing says the last one did not come up.
+  const [frameAttempt, setFrameAttempt] = useState(0);
+  const [frameFailing, setFrameFailing] = useState(false);
   const frameRef = useRef(null);
   // A sign-in hands the focus to the agent page once it has loaded: the form that held it is gone.
   const focusFrameOnLoad = useRef(false);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
+  // Names the frame on screen: a new try or a new address makes a new frame element.
+  const frameKey = agentAddress && token && !gatewayTrouble ? `${agentAddress}#${frameAttempt}` : '';
+
+  useEffect(() => {
+    tellProgramStarted();
+  }, []);
 
   useEffect(() => {
     tokenRef.current = token;
@@ -45,6 +56,7 @@ export default function App() {
 
   useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession });
   usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus);
+  useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing });
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
   // must not learn the user's e-mail and limits.
@@ -65,16 +77,12 @@ export default function App() {
     postToFrame(accountStateMessage(panelOpen));
   }, [panelOpen, postToFrame]);
 
-  useEffect(() => {
-    setFrameReady(false);
-  }, [agentAddress]);
-
   // Refresh on opening only: a sign-in that finds the panel open is no opening. The answer is
   // kept once the panel has closed again, as long as the session that asked still holds.
   useEffect(() => {
     const session = tokenRef.current;
     if (!panelOpen || !session) return;
-    gatewayRequest('/me/limits', session).then(
+    fetchLimits(session).then(
       (fresh) => tokenRef.current === session && setLimits(fresh),
       () => {},
     );
@@ -82,17 +90,12 @@ export default function App() {
 
   function onFrameLoad(event) {
     postAccount();
-    // A frame that has gone meanwhile (a sign-out, a new address) must not lift the cover
-    // over the frame that replaced it.
     const loaded = event.currentTarget;
     if (focusFrameOnLoad.current && frameRef.current === loaded) {
       focusFrameOnLoad.current = false;
       // Whatever the user has focused meanwhile keeps the focus.
       if (!document.activeElement || document.activeElement === document.body) loaded.focus();
     }
-    setTimeout(() => {
-      if (frameRef.current === loaded) setFrameReady(true);
-    }, BOOT_COVER_DELAY_MS);
   }
 
   // Focusing the frame focuses its page, not the element inside that had the focus.
@@ -107,14 +110,17 @@ export default function App() {
     setToken(newToken);
   }
 
-  async function signOut() {
-    await endSessionAtGateway(token);
+  // The session ends on this machine at once; the gateway hears of it afterwards, with the
+  // token held only here, however long it takes to answer.
+  function signOut() {
+    const ending = token;
     forgetStoredToken();
     setToken('');
     setProfile(null);
     setLimits(null);
     // The next session starts as the first did: its own runtime answer, a new frame, the cover.
     setRuntime(null);
+    endSessionAtGateway(ending);
   }
 
   async function activateFreeDay() {
@@ -124,7 +130,7 @@ export default function App() {
       const answer = await postJson('/me/free-day', token);
       if (!stillSignedIn()) return;
       setLimits((held) => held && { ...held, free_day: answer.free_day });
-      const fresh = await gatewayRequest('/me/limits', token);
+      const fresh = await fetchLimits(token);
       if (stillSignedIn()) setLimits(fresh);
     } catch (failure) {
       if (stillSignedIn()) setFreeDayError(failure?.message || ACTIVATION_FAILED);
@@ -153,7 +159,15 @@ export default function App() {
         {gatewayTrouble ? (
           <GatewayTroubleScreen onSignOut={signOut} />
         ) : agentAddress ? (
-          <AgentFrame address={agentAddress} frameRef={frameRef} ready={frameReady} onLoad={onFrameLoad} />
+          <AgentFrame
+            address={agentAddress}
+            frameKey={frameKey}
+            frameRef={frameRef}
+            ready={frameReady}
+            failing={frameFailing}
+            onLoad={onFrameLoad}
+            onSignOut={signOut}
+          />
         ) : (
           <SetupScreen email={profile?.email} onSignOut={signOut} />
         )}

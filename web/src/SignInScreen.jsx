@@ -2,9 +2,11 @@ import { useId, useState } from 'react';
 import BrandMark from './BrandMark.jsx';
 import { DEMO_EMAIL, DEMO_PASSWORD } from './config.js';
 import { postJson } from './gateway.js';
+import { signInKept } from './programHost.js';
 
 const SIGN_IN_FAILED = 'Ошибка входа';
 const SUBMIT_TEXT = { login: 'Войти', register: 'Создать аккаунт' };
+const NOT_KEPT_TEXT = 'Вход не сохранится после выхода из Zelvora: папка данных программы недоступна для записи.';
 
 export default function SignInScreen({ onSignedIn }) {
   const [mode, setMode] = useState('login');
@@ -14,6 +16,8 @@ export default function SignInScreen({ onSignedIn }) {
   const [busy, setBusy] = useState(false);
   const emailId = useId();
   const passwordId = useId();
+  const notKeptId = useId();
+  const kept = signInKept();
 
   async function submit(event) {
     event.preventDefault();
@@ -51,7 +55,7 @@ export default function SignInScreen({ onSignedIn }) {
           {tab('login', 'Вход')}
           {tab('register', 'Регистрация')}
         </div>
-        <form onSubmit={submit}>
+        <form onSubmit={submit} aria-describedby={kept ? undefined : notKeptId}>
           <label htmlFor={emailId}>Email</label>
           <input
             id={emailId}
@@ -81,6 +85,11 @@ export default function SignInScreen({ onSignedIn }) {
           Локальный демо-аккаунт: {DEMO_EMAIL} / {DEMO_PASSWORD}
         </p>
       </div>
+      {!kept && (
+        <p id={notKeptId} className="login-note">
+          {NOT_KEPT_TEXT}
+        </p>
+      )}
     </div>
   );
 }

@@ -16,6 +16,8 @@ export const APP_HTTP_HOST = stand.appHttpHost;
 export const TOKEN_KEY = 'zel_token';
 export const LIMITS_POLL_MS = 15000;
 export const BOOT_COVER_DELAY_MS = 600;
+// The longest an agent frame may take to come up before a new one replaces it.
+export const FRAME_START_LIMIT_MS = 15000;
 // How often a start-up that the gateway failed, or a session still waiting for its agent,
 // asks again: the pace of the program's own page for a gateway that does not answer.
 export const RETRY_MS = 3000;

@@ -5,11 +5,12 @@ const format = new Intl.DateTimeFormat('ru-RU', {
   minute: '2-digit',
 });
 
-// Renders a gateway date-time in the machine's time zone; a text that is no date is shown
-// as it came, so an unexpected value is still visible rather than "Invalid Date".
+// Renders a gateway date-time in the machine's time zone. Anything but text (an object, a
+// number) reads "—" as a missing date does; a text that is no date is shown as it came, so an
+// unexpected value is still visible rather than "Invalid Date".
 export function formatDate(value) {
-  if (value === undefined || value === null || value === '') return '—';
+  if (typeof value !== 'string' || value === '') return '—';
   const date = new Date(value);
-  if (Number.isNaN(date.getTime())) return String(value);
+  if (Number.isNaN(date.getTime())) return value;
   return format.format(date);
 }

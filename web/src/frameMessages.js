@@ -27,6 +27,18 @@ export function agentOriginOf(address, base) {
   }
 }
 
+// Sent by the frame's integration script once the agent page's sidebar holds the account row:
+// the page in the frame is the agent's and is up.
+export const AGENT_READY = 'zelvora-agent-ready';
+
+// True for a message from the agent frame's window while its document is on the agent's
+// origin: whatever else a navigation puts into the frame keeps the same window object.
+export function isFromAgentFrame(event, frame) {
+  if (!frame || event.source !== frame.contentWindow) return false;
+  const origin = agentOriginOf(frame.src, document.baseURI);
+  return origin !== null && event.origin === origin;
+}
+
 // Only plain objects carry a message; strings, null and arrays are no message at all.
 export function messageTypeOf(data) {
   if (data === null || typeof data !== 'object' || Array.isArray(data)) return null;

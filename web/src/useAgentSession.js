@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
 import { LIMITS_POLL_MS, RETRY_MS } from './config.js';
+import { fetchLimits, fetchProfile } from './accountAnswers.js';
 import { gatewayRequest, isSessionRefused } from './gateway.js';
 import { bindAgent } from './session.js';
 
@@ -31,8 +32,8 @@ export default function useAgentSession(token, { setProfile, setLimits, setRunti
       let answers;
       try {
         answers = await Promise.all([
-          gatewayRequest('/me', token),
-          gatewayRequest('/me/limits', token),
+          fetchProfile(token),
+          fetchLimits(token),
           gatewayRequest('/app/runtime').catch(() => null),
         ]);
       } catch (failure) {
@@ -69,7 +70,7 @@ export default function useAgentSession(token, { setProfile, setLimits, setRunti
     start();
 
     const poll = setInterval(() => {
-      gatewayRequest('/me/limits', token).then(
+      fetchLimits(token).then(
         (limits) => current && setLimits(limits),
         () => {},
       );

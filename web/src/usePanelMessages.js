@@ -1,15 +1,14 @@
 import { useEffect } from 'react';
-import { messageTypeOf } from './frameMessages.js';
+import { isFromAgentFrame, messageTypeOf } from './frameMessages.js';
 import { panelPositionFor } from './panelPosition.js';
 
-// Opens, moves and closes the account panel on the frame's requests. Only the agent frame
-// and this page itself (the hot key of the injected script) may drive the panel; any other
-// window that can post here is ignored.
+// Opens, moves and closes the account panel on the frame's requests. Only the agent's page in
+// the agent frame and this page itself (the hot key of the injected script) may drive the
+// panel; any other window that can post here, or another site's page in the frame, is ignored.
 export default function usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus) {
   useEffect(() => {
     function onMessage(event) {
-      const fromFrame = frameRef.current && event.source === frameRef.current.contentWindow;
-      if (!fromFrame && event.source !== window) return;
+      if (event.source !== window && !isFromAgentFrame(event, frameRef.current)) return;
       const data = event.data;
       switch (messageTypeOf(data)) {
         case 'zelvora-account':

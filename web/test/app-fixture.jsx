@@ -6,6 +6,7 @@ import { answer, stubGateway } from './gateway-stub.js';
 
 export const TOKEN = 'tok-1';
 export const AGENT = 'http://127.0.0.1:3080/';
+export const AGENT_ORIGIN = 'http://127.0.0.1:3080';
 export const PROFILE = { email: 'ann@zelvora.local', plan: 'Pro', period_end: '2026-12-31T12:00:00', is_admin: false };
 export const LIMITS = {
   windows: [
@@ -39,9 +40,18 @@ export async function findAgentFrame() {
   return screen.findByTitle('Zelvora agent');
 }
 
-export function sendMessage(data, source = window) {
+// A message from the page itself, or from `source` on the agent's origin unless told otherwise.
+export function sendMessage(data, source = window, origin = source === window ? window.location.origin : AGENT_ORIGIN) {
   act(() => {
-    window.dispatchEvent(new MessageEvent('message', { data, source }));
+    window.dispatchEvent(new MessageEvent('message', { data, source, origin }));
+  });
+}
+
+// The agent's page comes up in `frame`: the integration script's sign, then the load.
+export function agentPageUp(frame) {
+  sendMessage({ type: 'zelvora-agent-ready' }, frame.contentWindow);
+  act(() => {
+    frame.dispatchEvent(new Event('load'));
   });
 }
 

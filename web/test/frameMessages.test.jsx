@@ -79,6 +79,25 @@ describe('messages from the agent frame', () => {
     stranger.remove();
   });
 
+  // The frame's window stays the same object whatever document it holds: only the agent's
+  // origin may drive the panel, with each of the three messages.
+  it.each([
+    ['another site', 'http://127.0.0.1:8000'],
+    ['the gateway', 'http://127.0.0.1:4000'],
+    ['the agent host on another port', 'http://127.0.0.1:3081'],
+    ['an opaque origin', 'null'],
+  ])('takes nothing from the agent frame while it holds a page of %s', async (_, origin) => {
+    const { agentWindow } = await openAgent();
+    sendMessage({ type: 'zelvora-account' }, agentWindow, origin);
+    sendMessage({ type: 'zelvora-account-toggle', rect: { x: 40, y: 300 }, keyboard: true }, agentWindow, origin);
+    expect(panel()).toBe(null);
+
+    sendMessage({ type: 'zelvora-account' }, agentWindow);
+    sendMessage({ type: 'zelvora-dismiss' }, agentWindow, origin);
+    sendMessage({ type: 'zelvora-account-toggle', rect: null }, agentWindow, origin);
+    expect(panel().style.left).toBe('8px');
+  });
+
   it('closes the panel on Escape and on any resize', async () => {
     const { agentWindow } = await openAgent();
     sendMessage({ type: 'zelvora-account' }, agentWindow);

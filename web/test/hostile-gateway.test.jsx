@@ -4,7 +4,7 @@ import userEvent from '@testing-library/user-event';
 import App from '../src/App.jsx';
 import { ANSWER_TIMEOUT_MS, NO_ANSWER_TEXT, gatewayRequest } from '../src/gateway.js';
 import { answer, bodyStops, neverAnswers, stubGateway } from './gateway-stub.js';
-import { PROFILE, TOKEN, panel, renderSignedIn, sendMessage } from './app-fixture.jsx';
+import { LIMITS, PROFILE, TOKEN, panel, renderSignedIn, sendMessage } from './app-fixture.jsx';
 
 const FIVE_MB = 5 * 1024 * 1024;
 
@@ -45,12 +45,34 @@ describe('start-up against an odd gateway', () => {
     expect(localStorage.getItem('zel_token')).toBe(TOKEN);
   });
 
-  it('shows profile fields that are no text as nothing, without blanking the page', async () => {
-    renderSignedIn({ 'GET /me': answer(200, { email: { html: '<b>' }, plan: ['Pro'], period_end: {} }) });
+  // Each field of the wrong type, the rest of both answers as the stand sends them.
+  it.each([
+    ['/me', { ...PROFILE, email: { html: '<b>' } }],
+    ['/me', { ...PROFILE, plan: ['Pro'] }],
+    ['/me', { ...PROFILE, is_admin: 'yes' }],
+    ['/me/limits', { ...LIMITS, windows: 5 }],
+    ['/me/limits', { ...LIMITS, windows: [null] }],
+    ['/me/limits', { ...LIMITS, windows: [{ id: '5h', left_pct: '42', resets_at: null }] }],
+    ['/me/limits', { ...LIMITS, windows: [{ id: '5h', left_pct: null, resets_at: null }] }],
+    ['/me/limits', { ...LIMITS, windows: [{ id: 5, left_pct: 42, resets_at: null }] }],
+    ['/me/limits', { ...LIMITS, free_day: 'yes' }],
+    ['/me/limits', { windows: [] }],
+    ['/me/limits', { ...LIMITS, free_day: { ...LIMITS.free_day, available: 'true' } }],
+  ])('takes a %s answer of the wrong shape as a failure: %j', async (path, body) => {
+    renderSignedIn({ [`GET ${path}`]: answer(200, body) });
+    expect(await screen.findByRole('heading', { name: 'Шлюз работает с ошибками' })).toBeTruthy();
+    expect(localStorage.getItem('zel_token')).toBe(TOKEN);
+  });
+
+  it('reads dates that are no text as "—" in the panel', async () => {
+    renderSignedIn({
+      'GET /me': answer(200, { ...PROFILE, period_end: { at: 'soon' } }),
+      'GET /me/limits': answer(200, { ...LIMITS, windows: [{ id: '5h', left_pct: 50, resets_at: 1765000000000 }] }),
+    });
     sendMessage({ type: 'zelvora-account' });
-    await waitFor(() => expect(panel().querySelector('.lp-who strong').textContent).toBe(''));
-    expect(screen.getByText('ZNT ещё не запущен')).toBeTruthy();
-    expect(panel().querySelector('.lp-who span').textContent).toBe('Тариф … · до [object Object]');
+    await waitFor(() => expect(panel().querySelector('.limit-reset')).not.toBe(null));
+    expect(panel().querySelector('.lp-who span').textContent).toBe('Тариф Pro · до —');
+    expect(panel().querySelector('.limit-reset').textContent).toBe('сброс: —');
   });
 });
 

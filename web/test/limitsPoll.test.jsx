@@ -27,6 +27,8 @@ describe('limits poll', () => {
     ['a gateway error', 503, { message: 'busy' }],
     ['an unreadable 200 answer', 200, '<html>It works!</html>'],
     ['a 200 answer that is no record', 200, '[[[['],
+    ['a record of the wrong shape', 200, { windows: 5 }],
+    ['a window whose share is no number', 200, { ...LIMITS, windows: [{ id: '5h', left_pct: 'n/a', resets_at: null }] }],
   ])('replaces the limits every 15 seconds and keeps them when a tick gets %s', async (_, status, body) => {
     const later = deferred();
     renderSignedIn({ 'GET /me/limits': limitsRoute(later) });

@@ -109,19 +109,27 @@ describe('refresh on opening', () => {
 });
 
 describe('sign-out', () => {
-  it('unbinds, then logs out, then forgets the token', async () => {
+  it('forgets the token at once, then unbinds and logs out with the token it held', async () => {
     const unbind = deferred();
-    const gateway = await openPanel({ 'POST /app/unbind-znt': unbind, 'POST /auth/logout': answer(200, {}) });
+    const logout = deferred();
+    const gateway = await openPanel({ 'POST /app/unbind-znt': unbind, 'POST /auth/logout': logout });
     await userEvent.click(screen.getByRole('button', { name: 'Выйти' }));
-    expect(gateway.callsTo('POST /auth/logout')).toEqual([]);
-    unbind.answer(200, {});
-    expect(await screen.findByRole('button', { name: 'Войти' })).toBeTruthy();
-
-    const [unbindCall] = gateway.callsTo('POST /app/unbind-znt');
-    expect(JSON.parse(unbindCall.body)).toEqual({ znt_token: 'znt_bind_desktop' });
-    const [logout] = gateway.callsTo('POST /auth/logout');
-    expect([logout.body, logout.headers.get('Authorization')]).toEqual([undefined, `Bearer ${TOKEN}`]);
+    // Neither call has answered: the session is already gone from this machine.
+    expect(screen.getByRole('button', { name: 'Войти' })).toBeTruthy();
     expect(localStorage.getItem('zel_token')).toBe(null);
+    await waitFor(() => expect(unbind.pending()).toBe(1));
+    expect(gateway.callsTo('POST /auth/logout')).toEqual([]);
+
+    unbind.answer(200, {});
+    await waitFor(() => expect(logout.pending()).toBe(1));
+    logout.answer(200, {});
+    const [unbindCall] = gateway.callsTo('POST /app/unbind-znt');
+    expect([unbindCall.body, unbindCall.headers.get('Authorization')]).toEqual([
+      JSON.stringify({ znt_token: 'znt_bind_desktop' }),
+      `Bearer ${TOKEN}`,
+    ]);
+    const [logoutCall] = gateway.callsTo('POST /auth/logout');
+    expect([logoutCall.body, logoutCall.headers.get('Authorization')]).toEqual([undefined, `Bearer ${TOKEN}`]);
   });
 
   it('completes with the gateway down', async () => {

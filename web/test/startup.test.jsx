@@ -1,7 +1,7 @@
 import { act, screen, waitFor, waitForElementToBeRemoved } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { answer, deferred, networkDown } from './gateway-stub.js';
-import { AGENT, LIMITS, PROFILE, TOKEN, findAgentFrame, renderSignedIn, renderWithAgent, sendMessage } from './app-fixture.jsx';
+import { AGENT, LIMITS, PROFILE, TOKEN, agentPageUp, findAgentFrame, renderSignedIn, renderWithAgent, sendMessage } from './app-fixture.jsx';
 
 // Holds the boot cover's 600 ms timers for the test to fire, and lets every other timer run.
 function holdCoverTimers() {
@@ -157,7 +157,7 @@ describe('start-up of a stored session', () => {
     renderWithAgent({ 'POST /app/bind-znt': bind });
     const first = await findAgentFrame();
     const cover = screen.getByText('Загрузка агента…');
-    first.dispatchEvent(new Event('load'));
+    agentPageUp(first);
     const loadedAt = Date.now();
     await waitForElementToBeRemoved(cover);
     expect(Date.now() - loadedAt).toBeGreaterThanOrEqual(550);
@@ -181,7 +181,7 @@ describe('start-up of a stored session', () => {
     });
     const first = await findAgentFrame();
     await settle();
-    first.dispatchEvent(new Event('load'));
+    agentPageUp(first);
     timers.fire(0);
     expect(screen.queryByText('Загрузка агента…')).toBe(null);
     // A navigation inside the frame shortly before the sign-out leaves a cover timer running.
@@ -201,7 +201,7 @@ describe('start-up of a stored session', () => {
     timers.fire(1); // the old frame's timer, late
     expect(screen.getByText('Загрузка агента…')).toBeTruthy();
 
-    second.dispatchEvent(new Event('load'));
+    agentPageUp(second);
     timers.fire(2);
     expect(screen.queryByText('Загрузка агента…')).toBe(null);
   });

@@ -1,0 +1,13 @@
+// What the desktop program tells the page, and what the page tells it. In a plain browser
+// neither is there and both do nothing.
+
+// The program reloads the page when this sign does not come soon after a load: a script or
+// style cut off on the way leaves a page that never starts.
+export function tellProgramStarted() {
+  window.webkit?.messageHandlers?.zelvoraShell?.postMessage('started');
+}
+
+// False only when the program found that its storage cannot keep the sign-in.
+export function signInKept() {
+  return window.zelvoraHost?.signInKept !== false;
+}
