@@ -48,6 +48,11 @@ PageSupervisor::PageSupervisor(WebKitWebView* view, PageSupervisorSpec spec)
                                                               spec_.started_handler.c_str());
 }
 
+PageSupervisor::~PageSupervisor() {
+  if (cache_clearing_)
+    g_cancellable_cancel(cache_clearing_.get());
+}
+
 // -- the state and its timers, in one place ----------------------------------------------------
 
 void PageSupervisor::enter(State state) {
@@ -103,6 +108,10 @@ void PageSupervisor::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
         return;
       // An answer came; a real page replaces our own.
       self->shown_.clear();
+      // A restart that waited for the own page to go (the user's retry came before ours).
+      if (std::exchange(self->restart_pending_, false))
+        self->settle_ = attach_timer(g_timeout_source_new(kListenersSettleMs),
+                                     &PageSupervisor::on_listeners_settled, self);
       self->enter(is_start_address(uri, self->spec_.start_url) ? State::kStartStarting
                                                                : State::kOtherPage);
       return;
@@ -306,9 +315,7 @@ void PageSupervisor::retry(bool bypass_cache) {
   if (restart_pending_) {
     restart_pending_ = false;
     if (listener_restarts_.try_take(ReloadBudget::Clock::now())) {
-      ++restarts_;
-      told_ = latest_;
-      webkit_web_view_terminate_web_process(view_.get());
+      end_web_process();
     }
   }
   if (!bypass_cache) {
@@ -378,14 +385,20 @@ void PageSupervisor::restart_web_process() {
   }
   if (!listener_restarts_.try_take(ReloadBudget::Clock::now()))
     return;
-  ++restarts_;
-  told_ = latest_;
   // The page that showed shows again: the start page on its own address, another page of its
   // origin on its own.
   const std::string again =
       state_ == State::kOtherPage && !committed_uri_.empty() ? committed_uri_ : spec_.start_url;
-  webkit_web_view_terminate_web_process(view_.get());
+  end_web_process();
   webkit_web_view_load_uri(view_.get(), again.c_str());
+}
+
+void PageSupervisor::end_web_process() {
+  ++restarts_;
+  told_ = latest_;
+  // Our own page goes with the process: a load that fails next must show it again.
+  shown_.clear();
+  webkit_web_view_terminate_web_process(view_.get());
 }
 
 }  // namespace zelvora

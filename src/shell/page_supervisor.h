@@ -53,6 +53,7 @@ class PageSupervisor {
   };
 
   PageSupervisor(WebKitWebView* view, PageSupervisorSpec spec);
+  ~PageSupervisor();
   PageSupervisor(const PageSupervisor&) = delete;
   PageSupervisor& operator=(const PageSupervisor&) = delete;
 
@@ -102,6 +103,8 @@ class PageSupervisor {
   void retry(bool bypass_cache);
   void load_start();
   void restart_web_process();
+  // Ends the web process for a reader that started listening later; the caller loads next.
+  void end_web_process();
 
   GRef<WebKitWebView> view_;
   PageSupervisorSpec spec_;
