@@ -7,10 +7,13 @@
 #include "app/window_tools.h"
 #include "base/environment.h"
 #include "carried/resources.h"
-#include "features/accessibility/listener_catch_up.h"
+#include "features/accessibility/listener_watch.h"
 #include "features/main_window/main_window.h"
-#include "features/recovery/load_recovery.h"
+#include "features/recovery/recovery_pages.h"
 #include "features/tray/tray.h"
+#include "rules/request_path.h"
+#include "shell/data_dir_check.h"
+#include "shell/page_supervisor.h"
 #include "shell/pixbuf.h"
 
 namespace zelvora {
@@ -36,6 +39,48 @@ void accept_all_cookies(Window& window) {
   WebKitWebContext* context = webkit_web_view_get_context(window.web_view());
   WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context);
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+}
+
+// The shell page posts "started" here once its first screen is up.
+constexpr const char* kStartedHandler = "zelvoraShell";
+// Tells the shell page, in the top document only, that a sign-in will not outlast the program.
+constexpr const char* kSignInNotKeptScript =
+    "window.zelvoraHost = Object.freeze({ signInKept: false });";
+
+void say_sign_in_not_kept(WebKitWebView* view) {
+  GPtr<WebKitUserScript, webkit_user_script_unref> script(
+      webkit_user_script_new(kSignInNotKeptScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                         script.get());
+}
+
+std::shared_ptr<PageSupervisor> supervise_page(WebKitWebView* view, const StartPage& page) {
+  PageSupervisorSpec spec;
+  spec.start_url = page.url;
+  // The embedded copy of the shell page moves itself to the gateway's page.
+  spec.own_origins = {std::string(identity::kStartUrl), std::string(kAppScheme) + "://localhost/"};
+  spec.pages.gateway_down = [url = page.url] { return gateway_down_page(url); };
+  spec.pages.gateway_error = [url = page.url](const std::string& what) {
+    return gateway_error_page(url, what);
+  };
+  spec.pages.web_process_crashed = [url = page.url] { return web_process_crashed_page(url); };
+  if (page.awaits_started_sign)
+    spec.started_handler = kStartedHandler;
+  return std::make_shared<PageSupervisor>(view, std::move(spec));
+}
+
+// Inside WebKit's sandbox the web process does not hear listeners registered after it started
+// (README, "Web sandbox"); the program hears them for it. Outside, it hears them itself.
+void follow_listeners(Application& app, WebKitWebView* view,
+                      const std::shared_ptr<PageSupervisor>& supervisor) {
+  if (!webkit_web_context_get_sandbox_enabled(webkit_web_view_get_context(view)))
+    return;
+  PageSupervisor* owner = supervisor.get();
+  app.keep(
+      std::make_shared<ListenerWatch>([owner](const std::set<std::string>& events, bool fresh) {
+        owner->listeners_now(events, fresh);
+      }));
 }
 
 }  // namespace
@@ -67,7 +112,7 @@ Status setup_app(Application& app, const StartPage& page) {
 
   WindowSpec spec;
   spec.label = kMainWindowLabel;
-  spec.url = page.url;
+  // The page's owner loads it, once it is in place.
   spec.title = std::string(identity::kProductName);
   spec.inner_size = kMainWindowSize;
   spec.min_inner_size = kMainWindowMinSize;
@@ -78,13 +123,24 @@ Status setup_app(Application& app, const StartPage& page) {
   if (!created.ok())
     return Failure{created.error()};
 
-  add_tray(app, std::move(shared_icon), page.indicator_libraries);
-
+  // The first load starts before anything else of the set-up: the tray waits for the bus.
   Window& main_window = *created.value();
+  WebKitWebView* view = main_window.web_view();
+  if (app.web_data_dir() && !check_web_data_keeping(*app.web_data_dir(), page.url))
+    say_sign_in_not_kept(view);
+  auto supervisor = supervise_page(view, page);
+  supervisor->start();
+  // Kept before the watch, so it is released after the watch that reports to it.
+  app.keep(supervisor);
+
+  add_tray(app, std::move(shared_icon), page.indicator_libraries);
   accept_all_cookies(main_window);
-  app.keep(attach_load_recovery(main_window.web_view(), page.url));
-  app.keep(attach_listener_catch_up(main_window.web_view()));
-  attach_window_tools(app, main_window);
+  follow_listeners(app, view, supervisor);
+  attach_window_tools(app, main_window,
+                      [owner = std::weak_ptr<PageSupervisor>(supervisor)](bool bypass_cache) {
+                        if (auto supervisor = owner.lock())
+                          supervisor->reload(bypass_cache);
+                      });
   return Ok{};
 }
 

@@ -18,6 +18,9 @@ struct StartPage {
   std::vector<std::string> indicator_libraries = kIndicatorLibraries;
   // Test hosts only: the main window's view is made for WebKit's WebDriver.
   bool controlled_by_automation = false;
+  // The page posts "started" to the program once it is up (the shell page does); a page that
+  // does not say so is loaded again after a while.
+  bool awaits_started_sign = true;
 };
 
 // The gateway's application page and the carried integration script.

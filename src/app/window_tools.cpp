@@ -13,20 +13,13 @@
 
 namespace zelvora {
 
-void reload_page(WebKitWebView* view, bool bypass_cache) {
-  if (bypass_cache)
-    webkit_web_view_reload_bypass_cache(view);
-  else
-    webkit_web_view_reload(view);
-}
-
-void attach_window_tools(Application& app, Window& window) {
+void attach_window_tools(Application& app, Window& window, ReloadPage reload) {
   WebKitWebView* view = window.web_view();
   auto zoom = attach_page_zoom(view, web_data_dir_from_environment(identity::kIdentifier));
   auto find = attach_find_bar(window);
   GtkWindow* gtk_window = window.gtk_window();
   auto keys = std::make_shared<WindowKeys>(
-      gtk_window, [&app, view, gtk_window, zoom, find](WindowCommand command) {
+      gtk_window, [&app, reload, gtk_window, zoom, find](WindowCommand command) {
         switch (command) {
           case WindowCommand::kFind:
             find->open();
@@ -42,7 +35,7 @@ void attach_window_tools(Application& app, Window& window) {
             break;
           case WindowCommand::kReload:
           case WindowCommand::kReloadBypassingCache:
-            reload_page(view, command == WindowCommand::kReloadBypassingCache);
+            reload(command == WindowCommand::kReloadBypassingCache);
             break;
           case WindowCommand::kClose:
             // As the window's close button: hidden while the tray shows, else the program ends.
@@ -56,7 +49,7 @@ void attach_window_tools(Application& app, Window& window) {
         }
       });
   auto menu =
-      attach_context_menu(view, {[find] { find->open(); }, [view] { reload_page(view, false); }});
+      attach_context_menu(view, {[find] { find->open(); }, [reload] { reload(false); }});
   app.keep(zoom);
   app.keep(find);
   app.keep(keys);

@@ -4,14 +4,16 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+
 #include "shell/application.h"
 
 namespace zelvora {
 
-// Reloads the window's page as the program's own retry does; bypassing the cache on request.
-void reload_page(WebKitWebView* view, bool bypass_cache);
+// Reloads the window's page as the program's own retry does, bypassing the cache on request.
+using ReloadPage = std::function<void(bool bypass_cache)>;
 
 // Attaches the tools to `window` for the application's life.
-void attach_window_tools(Application& app, Window& window);
+void attach_window_tools(Application& app, Window& window, ReloadPage reload);
 
 }  // namespace zelvora

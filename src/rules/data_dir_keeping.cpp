@@ -10,6 +10,8 @@ std::optional<std::string> why_data_dir_cannot_keep(const DataDirState& state) {
     return "belongs to another user (uid " + std::to_string(state.owner_uid) + ")";
   switch (state.write_error) {
     case 0:
+      if (state.read_error)
+        return std::string("is not readable");
       return std::nullopt;
     case EROFS:
       return std::string("is read-only");

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,12 @@ Status ensure_private_dir(const std::string& path) {
     const int error = errno;
     return Failure{"cannot create the web data directory " + path + ": " + std::strerror(error)};
   }
+  // The local storage inside holds the session token, and the engine writes its files readable
+  // by all: only the folder's mode keeps them from other users. Another user's folder is left
+  // as it is (the start-up check names it).
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0)
+    chmod(path.c_str(), 0700);
   return Ok{};
 }
 

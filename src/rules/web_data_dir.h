@@ -23,8 +23,8 @@ std::optional<std::string> resolve_web_data_dir(const DataDirInputs& inputs,
 // The same, read from this process's environment and the password database.
 std::optional<std::string> web_data_dir_from_environment(std::string_view identifier);
 
-// Creates the folder and missing parents, private to the user (it holds session cookies);
-// an existing folder is used as it is.
+// Creates the folder and missing parents, private to the user (it holds session cookies); an
+// existing folder of the user's that others can enter is made private (0700) again.
 Status ensure_private_dir(const std::string& path);
 
 }  // namespace zelvora

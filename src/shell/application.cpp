@@ -151,7 +151,9 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
   Window* created = window.get();
   windows_.emplace(spec.label, std::move(window));
   gtk_widget_show_all(GTK_WIDGET(gtk_window));
-  webkit_web_view_load_uri(view.get(), spec.url.c_str());
+  // Without an address the window's page is its owner's to load.
+  if (!spec.url.empty())
+    webkit_web_view_load_uri(view.get(), spec.url.c_str());
   return created;
 }
 

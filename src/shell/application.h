@@ -106,6 +106,8 @@ class Application {
   Window* window(const std::string& label) const;
   // The one web context every window shares, made on first use.
   Result<WebKitWebContext*> web_context();
+  // Where the web views keep their data, when the shell was given a folder.
+  const std::optional<std::string>& web_data_dir() const { return parts_.web_data_dir; }
   void keep(std::shared_ptr<void> resource);
 
   void run_on_main(std::function<void()> work);

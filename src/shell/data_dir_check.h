@@ -6,8 +6,10 @@
 
 namespace zelvora {
 
-// Checks the existing folder with a trial write; where it cannot keep data, writes one line
-// "web data will not be kept: the folder <dir> <why>" on standard error. The program goes on.
-void warn_if_data_dir_cannot_keep(const std::string& dir);
+// Checks the existing folder with a trial write, then what the engine writes the local storage
+// of `start_url`'s origin into: its folder, and its files where they exist. The first that
+// cannot keep data is named in one line on standard error, "web data will not be kept: the
+// folder <dir> <why>" (or "the file <path> <why>"), and the answer is false. The program goes on.
+bool check_web_data_keeping(const std::string& dir, const std::string& start_url);
 
 }  // namespace zelvora

@@ -1,7 +1,6 @@
 #include "shell/web_context.h"
 
 #include "rules/web_data_dir.h"
-#include "shell/data_dir_check.h"
 #include "shell/web_sandbox.h"
 
 namespace zelvora {
@@ -16,7 +15,6 @@ Result<GRef<WebKitWebContext>> create_web_context(const std::optional<std::strin
   Status created = ensure_private_dir(*data_dir);
   if (!created.ok())
     return Failure{created.error()};
-  warn_if_data_dir_cannot_keep(*data_dir);
 
   auto manager = GRef<WebKitWebsiteDataManager>::adopt(
       webkit_website_data_manager_new("base-data-directory", data_dir->c_str(),

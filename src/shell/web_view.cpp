@@ -1,32 +1,6 @@
 #include "shell/web_view.h"
 
-#include "base/signal_connection.h"
-
 namespace zelvora {
-namespace {
-
-// window.open() gets null and nothing opens.
-GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;
-}
-
-// A link with target "_blank" neither opens a window nor navigates the current page.
-gboolean refuse_new_window_navigation(WebKitWebView*, WebKitPolicyDecision* decision,
-                                      WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-    return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-// Nothing the program shows needs the camera, microphone, location, notifications or the
-// clipboard, so every request for a permission is refused, whatever kind it is.
-gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  webkit_permission_request_deny(request);
-  return TRUE;
-}
-
-}  // namespace
 
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
                                     const std::vector<std::string>& user_scripts,
@@ -46,10 +20,6 @@ GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                    content.get(), "settings", settings.get(), "is-controlled-by-automation",
                    controlled_by_automation, nullptr)));
-  // The view owns these handlers for its whole life, so nothing needs to disconnect them.
-  connect_for_life(view.get(), "create", refuse_new_window);
-  connect_for_life(view.get(), "decide-policy", refuse_new_window_navigation);
-  connect_for_life(view.get(), "permission-request", deny_permission);
   return view;
 }
 

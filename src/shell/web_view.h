@@ -1,5 +1,5 @@
-// The web view of a shell window: user scripts in every frame, no new windows, no inspector,
-// no permissions.
+// The web view of a shell window: user scripts in every frame, no inspector. What the page may
+// do (new windows, permissions, navigation) its owner decides (shell/page_supervisor.h).
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -21,7 +21,7 @@ struct Size {
 
 struct WindowSpec {
   std::string label;
-  std::string url;
+  std::string url;  // loaded at once; empty: the page's owner loads it
   std::string title;
   Size inner_size;
   Size min_inner_size;

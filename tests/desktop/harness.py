@@ -309,6 +309,12 @@ class HeadlessDesktop:
         address, pid = out.stdout.split("\n")[:2]
         return address.strip(), int(pid)
 
+    def kill_session_bus(self):
+        """Ends the session bus as a crash of it would; the display and its windows stay."""
+        for name, service in self._services:
+            if name == "dbus-daemon":
+                os.kill(service, signal.SIGKILL)
+
     def stop(self):
         """Ends everything this desktop started; returns the survivors it had to kill."""
         for app in self._apps:

@@ -159,6 +159,33 @@ class SandboxStartTest(unittest.TestCase):
                 self.assertEqual(sandbox_helpers(self.desktop), [])
                 shutil.rmtree(data, ignore_errors=True)
 
+    def test_local_storage_that_cannot_keep_the_sign_in_is_said_once(self):
+        data = self.data_dir
+        storage = os.path.join(data, "localstorage")
+        stored = os.path.join(storage, "http_127.0.0.1_4000.localstorage")
+        # What a run as root, or a hand, left behind in the user's own folder.
+        cases = [
+            ("a file left by root", lambda: os.chown(stored, 0, 0),
+             f"the file {stored} belongs to another user (uid 0)"),
+            ("a file of mode 000", lambda: os.chmod(stored, 0),
+             f"the file {stored} is not writable"),
+            ("a folder left by root", lambda: os.chown(storage, 0, 0),
+             f"the folder {storage} belongs to another user (uid 0)"),
+        ]
+        for name, spoil, says in cases:
+            with self.subTest(name):
+                os.makedirs(storage, exist_ok=True)
+                with open(stored, "wb") as f:
+                    f.write(b"")
+                subprocess.run(["chown", "-R", f"{USER}:{USER}", data], check=True)
+                spoil()
+                app = self.launch(self.as_user)
+                harness.wait_until(lambda: web_processes(app.pid), what="a web process")
+                app.process.send_signal(signal.SIGTERM)
+                self.assertEqual(app.wait(), 0, app.stderr())
+                self.assertEqual(lines_starting(app.stderr(), KEPT), [KEPT + says], app.stderr())
+                shutil.rmtree(data, ignore_errors=True)
+
 
 if __name__ == "__main__":
     unittest.main()

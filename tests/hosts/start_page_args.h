@@ -21,6 +21,8 @@ inline zelvora::StartPage start_page_from_args(int argc, char** argv) {
   }
   zelvora::StartPage page = zelvora::product_start_page();
   page.url = argv[1];
+  // The tests' own pages do not say that they started.
+  page.awaits_started_sign = false;
   page.integration_script.assign(std::istreambuf_iterator<char>(script_file),
                                  std::istreambuf_iterator<char>());
   return page;

@@ -25,6 +25,8 @@ TEST(DataDirKeepingTest, SaysWhyTheFolderCannotKeepData) {
       {"no write permission", {1000, 1000, EACCES}, "is not writable"},
       {"immutable", {1000, 1000, EPERM}, "is not writable"},
       {"anything else", {1000, 1000, EIO}, "cannot be written: Input/output error"},
+      {"a file of mode 000", {1000, 1000, EACCES, EACCES}, "is not writable"},
+      {"readable by nobody, writable", {1000, 1000, 0, EACCES}, "is not readable"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(why_data_dir_cannot_keep(c.state), c.why) << c.name;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "features/recovery/gateway_probe.h"
-#include "features/recovery/load_recovery_policy.h"
 #include "features/recovery/recovery_pages.h"
 #include "rules/reload_budget.h"
+#include "shell/gateway_probe.h"
+#include "shell/load_recovery_policy.h"
 
 namespace zelvora {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -61,16 +62,30 @@ TEST_F(PrivateDirTest, CreatesMissingParentsPrivateToTheUser) {
   EXPECT_EQ(mode_of(root_ + "/a/b/ru.zelvora.desktop"), 0700u);
 }
 
-TEST_F(PrivateDirTest, KeepsAnExistingFolderAsItIs) {
-  const std::string dir = root_ + "/existing";
+TEST_F(PrivateDirTest, AnExistingFolderOfTheUserIsMadePrivateAndKeepsItsFiles) {
+  // Made wider by hand or by an older copy; the local storage in it is readable by all.
+  for (mode_t mode : {0755u, 0750u, 0705u, 0777u, 0700u}) {
+    const std::string dir = root_ + "/existing-" + std::to_string(mode);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.c_str(), mode), 0);
+    std::ofstream(dir + "/cookies") << "kept";
+    ASSERT_TRUE(ensure_private_dir(dir).ok());
+    EXPECT_EQ(mode_of(dir), 0700u) << std::oct << mode;
+    std::ifstream cookies(dir + "/cookies");
+    std::string content;
+    cookies >> content;
+    EXPECT_EQ(content, "kept");
+  }
+}
+
+TEST_F(PrivateDirTest, AnotherUsersFolderKeepsItsMode) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  const std::string dir = root_ + "/theirs";
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-  std::ofstream(dir + "/cookies") << "kept";
+  ASSERT_EQ(chown(dir.c_str(), 4242, 4242), 0);
   ASSERT_TRUE(ensure_private_dir(dir).ok());
   EXPECT_EQ(mode_of(dir), 0755u);
-  std::ifstream cookies(dir + "/cookies");
-  std::string content;
-  cookies >> content;
-  EXPECT_EQ(content, "kept");
 }
 
 TEST_F(PrivateDirTest, AFileInTheWayFailsWithThePath) {

@@ -25,8 +25,8 @@ GVariantPtr answer_of(GObject* bus, GAsyncResult* result) {
 
 }  // namespace
 
-ListenerWatch::ListenerWatch(Arrived arrived)
-    : arrived_(std::move(arrived)), cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
+ListenerWatch::ListenerWatch(Report report)
+    : report_(std::move(report)), cancellable_(GRef<GCancellable>::adopt(g_cancellable_new())) {
   g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), &ListenerWatch::on_session_bus, this);
 }
 
@@ -46,6 +46,8 @@ void ListenerWatch::on_session_bus(GObject*, GAsyncResult* result, gpointer data
   if (!bus)
     return;
   auto* self = static_cast<ListenerWatch*>(data);
+  // The program goes on when the session bus closes; this connection is the process's shared one.
+  g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
   self->session_ = std::move(bus);
   self->status_subscription_ = g_dbus_connection_signal_subscribe(
       self->session_.get(), kLauncherName, "org.freedesktop.DBus.Properties", "PropertiesChanged",
@@ -101,7 +103,7 @@ void ListenerWatch::read_status(GVariant* properties) {
   bool turned_on = status_known_ && !was_enabled && (is_enabled_ || screen_reader_enabled_);
   status_known_ = true;
   if (turned_on)
-    check_listeners();
+    check_listeners(true);
 }
 
 void ListenerWatch::on_address(GObject* bus, GAsyncResult* result, gpointer self) {
@@ -130,20 +132,20 @@ void ListenerWatch::on_accessibility_bus(GObject*, GAsyncResult* result, gpointe
       watch->accessibility_bus_.get(), kRegistryName, kRegistryName, "EventListenerRegistered",
       kRegistryPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &ListenerWatch::on_listener_registered,
       watch, nullptr);
-  if (std::exchange(watch->check_once_connected_, false))
-    watch->check_listeners();
+  // What is registered now is what the page's web process found when it started.
+  watch->check_listeners(false);
 }
 
 void ListenerWatch::on_listener_registered(GDBusConnection*, const gchar*, const gchar*,
                                            const gchar*, const gchar*, GVariant*, gpointer self) {
-  static_cast<ListenerWatch*>(self)->arrived_();
+  static_cast<ListenerWatch*>(self)->check_listeners(false);
 }
 
-void ListenerWatch::check_listeners() {
-  if (!accessibility_bus_) {
-    check_once_connected_ = true;
+void ListenerWatch::check_listeners(bool fresh) {
+  fresh_ = fresh_ || fresh;
+  // Once connected, the bus is asked anyway.
+  if (!accessibility_bus_)
     return;
-  }
   g_dbus_connection_call(accessibility_bus_.get(), kRegistryName, kRegistryPath, kRegistryName,
                          "GetRegisteredEvents", nullptr, G_VARIANT_TYPE("(a(ss))"),
                          G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
@@ -151,9 +153,18 @@ void ListenerWatch::check_listeners() {
 }
 
 void ListenerWatch::on_registered_events(GObject* bus, GAsyncResult* result, gpointer self) {
-  GVariantPtr events = answer_of(bus, result);
-  if (events && g_variant_n_children(events.get()) > 0)
-    static_cast<ListenerWatch*>(self)->arrived_();
+  GVariantPtr answer = answer_of(bus, result);
+  if (!answer)
+    return;
+  std::set<std::string> events;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, answer.get());
+  const gchar* event = nullptr;
+  // Each entry names the listener's bus name and the event type; readers share event types.
+  while (g_variant_iter_next(&iter, "(&s&s)", nullptr, &event))
+    events.insert(event);
+  auto* watch = static_cast<ListenerWatch*>(self);
+  watch->report_(events, std::exchange(watch->fresh_, false));
 }
 
 void ListenerWatch::drop_accessibility_bus() {

@@ -45,6 +45,9 @@ Result<GRef<GDBusConnection>> connect_shared_session_bus(std::chrono::millisecon
       g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable.get(), error.out()));
   if (!bus)
     return Failure{std::string("no D-Bus session bus: ") + error.message()};
+  // The program goes on when the bus closes; only the tray, and the way back to the window
+  // through it, go with it.
+  g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
   return bus;
 }
 
@@ -62,13 +65,26 @@ class TrayOnDemand {
  public:
   TrayOnDemand(Application& app, GDBusConnection* bus, std::shared_ptr<const RgbaImage> icon,
                std::vector<std::string> libraries)
-      : app_(app), icon_(std::move(icon)), libraries_(std::move(libraries)) {
+      : app_(app),
+        icon_(std::move(icon)),
+        libraries_(std::move(libraries)),
+        bus_closed_(bus, "closed", &TrayOnDemand::on_bus_closed, this) {
     watch_ = std::make_unique<TrayHostWatch>(bus, gdk_display_get_default(),
                                              [this](const TrayHosts& hosts) { follow(hosts); });
     check_library_later();
   }
 
  private:
+  // Nothing on the desktop can show the icon any more: the window must not hide.
+  static void on_bus_closed(GDBusConnection*, gboolean, GError* error, TrayOnDemand* self) {
+    self->watch_.reset();
+    if (!self->gave_up_)
+      self->give_up(std::string("the D-Bus session bus closed") +
+                    (error ? std::string(": ") + error->message : std::string()));
+    TRAY_READY = false;
+    bring_back_if_hidden(self->app_);
+  }
+
   void follow(TrayHosts hosts) {
     if (!tray_ && !gave_up_ && tray_icon_worth_making(hosts))
       make_tray();
@@ -122,6 +138,7 @@ class TrayOnDemand {
   std::unique_ptr<TrayIcon> tray_;
   bool gave_up_ = false;
   OwnedSource library_check_;
+  SignalConnection bus_closed_;
   std::unique_ptr<TrayHostWatch> watch_;  // last: it goes first and reports no more
 };
 

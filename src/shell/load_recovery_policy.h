@@ -11,6 +11,10 @@ namespace zelvora {
 // make another address.
 bool is_start_address(const std::string& uri, const std::string& start_uri);
 
+// True when `uri` has the start address's scheme, host and port: the only documents the main
+// frame shows besides the program's own pages (which take the start address as their base).
+bool is_start_origin(const std::string& uri, const std::string& start_uri);
+
 // An answer of the gateway that is not the page: an error status.
 bool is_error_status(guint status);
 

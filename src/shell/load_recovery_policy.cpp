@@ -1,7 +1,9 @@
-#include "features/recovery/load_recovery_policy.h"
+#include "shell/load_recovery_policy.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
+
+#include "base/gobject_ptr.h"
 
 namespace zelvora {
 namespace {
@@ -27,6 +29,16 @@ bool is_network_failure(const GError* error) {
 
 bool is_start_address(const std::string& uri, const std::string& start_uri) {
   return without_fragment(uri) == without_fragment(start_uri);
+}
+
+bool is_start_origin(const std::string& uri, const std::string& start_uri) {
+  GUriPtr page(g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr));
+  GUriPtr start(g_uri_parse(start_uri.c_str(), G_URI_FLAGS_NONE, nullptr));
+  if (!page || !start || !g_uri_get_host(page.get()) || !g_uri_get_host(start.get()))
+    return false;
+  return g_ascii_strcasecmp(g_uri_get_scheme(page.get()), g_uri_get_scheme(start.get())) == 0 &&
+         g_ascii_strcasecmp(g_uri_get_host(page.get()), g_uri_get_host(start.get())) == 0 &&
+         g_uri_get_port(page.get()) == g_uri_get_port(start.get());
 }
 
 bool is_error_status(guint status) {

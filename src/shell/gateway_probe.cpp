@@ -1,4 +1,4 @@
-#include "features/recovery/gateway_probe.h"
+#include "shell/gateway_probe.h"
 
 #include <utility>
 
