@@ -48,8 +48,7 @@ void attach_window_tools(Application& app, Window& window, ReloadPage reload) {
             break;
         }
       });
-  auto menu =
-      attach_context_menu(view, {[find] { find->open(); }, [reload] { reload(false); }});
+  auto menu = attach_context_menu(view, {[find] { find->open(); }, [reload] { reload(false); }});
   app.keep(zoom);
   app.keep(find);
   app.keep(keys);
