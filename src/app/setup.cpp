@@ -7,6 +7,7 @@
 #include "base/environment.h"
 #include "carried/resources.h"
 #include "features/accessibility/listener_catch_up.h"
+#include "features/guest/guest.h"
 #include "features/main_window/main_window.h"
 #include "features/recovery/load_recovery.h"
 #include "features/tray/tray.h"
@@ -81,6 +82,8 @@ Status setup_app(Application& app, const StartPage& page) {
 
   Window& main_window = *created.value();
   accept_all_cookies(main_window);
+  // Ahead of load recovery, which answers some of the view's decisions: this sees them all.
+  app.keep(attach_guest_rules(main_window.gtk_window(), main_window.web_view()));
   app.keep(attach_load_recovery(main_window.web_view(), page.url));
   app.keep(attach_listener_catch_up(main_window.web_view()));
   return Ok{};

@@ -36,17 +36,23 @@ def get_json(url, timeout=5):
 
 
 class LocalStand:
-    def __init__(self, gateway_port=None):
+    def __init__(self, gateway_port=None, only=None):
         # Another port puts the gateway behind something of the test's own on the fixed one.
         self.gateway_port = gateway_port
+        # "gateway" leaves the agent's port to a page of the test's own.
+        self.only = only
 
     def __enter__(self):
         self.data_dir = tempfile.mkdtemp(prefix="zelvora-e2e-stand-")
         env = dict(os.environ, STAND_EXIT_WITH_STDIN="1")
-        ports = ["--gateway-port", str(self.gateway_port)] if self.gateway_port else []
+        options = ["--gateway-port", str(self.gateway_port)] if self.gateway_port else []
+        if self.only:
+            # One server alone needs the key the two would share; nothing uses it here.
+            env["STAND_AGENT_KEY"] = os.urandom(16).hex()
+            options += ["--only", self.only]
         self.process = subprocess.Popen(
             ["node", os.path.join(REPO, "stand", "main.mjs"), "--data-dir", self.data_dir,
-             *ports],
+             *options],
             env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             text=True)
         self.output = []
