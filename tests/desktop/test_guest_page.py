@@ -6,6 +6,7 @@ goes through the save dialog, where cancelling writes nothing, a failed download
 and a file already there survives unless the user says to replace it.
 """
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -96,7 +97,8 @@ class GuestPage(StandSession):
     def window_titled(self, title, besides=()):
         """The one visible window titled `title` that is none of `besides`, once it shows."""
         def found():
-            windows = [w for w in self.desktop.visible_windows(f"^{title}$") if w not in besides]
+            windows = [w for w in self.desktop.visible_windows(f"^{re.escape(title)}$")
+                       if w not in besides]
             return windows[0] if len(windows) == 1 else None
         return wait_until(found, timeout=60, what=f"a window titled {title!r}")
 
