@@ -88,8 +88,10 @@ class GuestPage(StandSession):
             wait_until(lambda: any(part in line for line in self.lines(app, start)), timeout=60,
                        what=f"a line {start}...{part}")
         except AssertionError as error:
+            files = {path: os.path.getsize(os.path.join(self.home, path))
+                     for path in files_under(self.home) if ".local" not in path}
             raise AssertionError(f"{error}; the program wrote:\n{app.stderr()}\nthe agent saw: "
-                                 f"{self.agent.requests}") from None
+                                 f"{self.agent.requests}\nfiles: {files}") from None
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.desktop.env, check=True)
@@ -105,6 +107,9 @@ class GuestPage(StandSession):
     def gone(self, window):
         wait_until(lambda: window not in self.desktop.visible_windows(), timeout=60,
                    what=f"window {window} to go")
+
+    def window_names(self):
+        return [self.desktop.window_title(w) for w in self.desktop.visible_windows()]
 
     def press(self, window, *keys):
         self.xdotool("windowactivate", "--sync", str(window))
@@ -123,7 +128,11 @@ class GuestPage(StandSession):
                 return True
             except AssertionError:
                 return False
-        wait_until(clicked, timeout=90, what="the page to see a click")
+        try:
+            wait_until(clicked, timeout=90, what="the page to see a click")
+        except AssertionError:
+            self.desktop.screenshot("/tmp/wt29native-click.png")
+            raise AssertionError(f"no click seen; windows: {self.window_names()}") from None
 
 
 class PageAloneTest(GuestPage, unittest.TestCase):
@@ -168,8 +177,8 @@ class DownloadByClickTest(GuestPage, unittest.TestCase):
         for answer in answers:
             if answer in ("keep", "replace"):
                 question = self.window_titled(REPLACE_QUESTION)
-                # The question's default keeps the file; the next button replaces it.
-                self.press(question, *(["Tab", "Return"] if answer == "replace" else ["Return"]))
+                # Enter confirms the name just chosen; Escape keeps the file.
+                self.press(question, "Return" if answer == "replace" else "Escape")
                 self.gone(question)
                 continue
             chooser = self.window_titled(SAVE_DIALOG)
@@ -205,6 +214,7 @@ class DownloadByClickTest(GuestPage, unittest.TestCase):
             f.write(b"my own notes\n")
         self.download(window, ("notes.txt", BODY, False), [notes, "keep", None])
         self.download(window, ("notes.txt", BODY, True), [notes, "replace"])
+        self.agent.release.set()
         self.wait_for_line(app, FAILED)
         self.assertEqual(read(notes), b"my own notes\n")
         self.download(window, ("notes.txt", BODY[:1000], False), [notes, "replace"])

@@ -20,6 +20,21 @@ std::string first_folder() {
   return g_get_home_dir();
 }
 
+// The engine reports an answer that the server cut short as finished; its length says otherwise.
+// A compressed answer's length is that of the compressed body, so it says nothing here.
+bool cut_short(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (!response)
+    return false;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* encoding =
+      headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0)
+    return false;
+  const guint64 expected = webkit_uri_response_get_content_length(response);
+  return expected > 0 && webkit_download_get_received_data_length(download) != expected;
+}
+
 }  // namespace
 
 void DownloadSaving::start(WebKitDownload* download, GtkWindow* parent) {
@@ -37,10 +52,10 @@ DownloadSaving::DownloadSaving(WebKitDownload* download, GtkWindow* parent)
 DownloadSaving::~DownloadSaving() {
   chooser_response_.disconnect();
   question_response_.disconnect();
-  if (question_)
-    gtk_widget_destroy(question_);
-  if (chooser_)
-    gtk_widget_destroy(chooser_);
+  for (GtkWidget* dialog : {question_.get(), chooser_.get()}) {
+    if (dialog)
+      gtk_widget_destroy(dialog);
+  }
 }
 
 gboolean DownloadSaving::on_decide_destination(WebKitDownload*, gchar* suggested,
@@ -52,27 +67,30 @@ gboolean DownloadSaving::on_decide_destination(WebKitDownload*, gchar* suggested
 }
 
 void DownloadSaving::ask_where(const std::string& suggested_name) {
-  chooser_ = gtk_file_chooser_dialog_new(
+  chooser_ = GRef<GtkWidget>::ref_sink(gtk_file_chooser_dialog_new(
       "Сохранить файл", parent_.get(), GTK_FILE_CHOOSER_ACTION_SAVE, "Отмена", GTK_RESPONSE_CANCEL,
-      "Сохранить", GTK_RESPONSE_ACCEPT, nullptr);
-  gtk_window_set_modal(GTK_WINDOW(chooser_), TRUE);
-  gtk_dialog_set_default_response(GTK_DIALOG(chooser_), GTK_RESPONSE_ACCEPT);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(chooser_);
+      "Сохранить", GTK_RESPONSE_ACCEPT, nullptr));
+  // Closed from the window manager or with Escape it answers and is hidden, not destroyed: it
+  // shows again after the question about an existing file.
+  g_signal_connect(chooser_.get(), "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+  gtk_window_set_modal(GTK_WINDOW(chooser_.get()), TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(chooser_.get()), GTK_RESPONSE_ACCEPT);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(chooser_.get());
   // Our own question below is in the program's language, whatever the locale.
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_current_folder(chooser, first_folder().c_str());
   gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
   chooser_response_ =
-      SignalConnection(chooser_, "response", &DownloadSaving::on_chooser_response, this);
-  gtk_widget_show(chooser_);
+      SignalConnection(chooser_.get(), "response", &DownloadSaving::on_chooser_response, this);
+  gtk_widget_show(chooser_.get());
 }
 
 void DownloadSaving::on_chooser_response(GtkDialog*, gint response, DownloadSaving* self) {
   GCharPtr path;
   if (response == GTK_RESPONSE_ACCEPT)
-    path.reset(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(self->chooser_)));
-  gtk_widget_hide(self->chooser_);
+    path.reset(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(self->chooser_.get())));
+  gtk_widget_hide(self->chooser_.get());
   if (!path) {
     self->refuse();
     return;
@@ -86,29 +104,32 @@ void DownloadSaving::on_chooser_response(GtkDialog*, gint response, DownloadSavi
 
 void DownloadSaving::ask_before_replacing() {
   GCharPtr name(g_path_get_basename(target_.c_str()));
-  question_ =
+  question_ = GRef<GtkWidget>::ref_sink(
       gtk_message_dialog_new(parent_.get(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                             GTK_BUTTONS_NONE, "Файл «%s» уже есть. Заменить его?", name.get());
-  gtk_window_set_title(GTK_WINDOW(question_), "Заменить файл?");
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question_),
+                             GTK_BUTTONS_NONE, "Файл «%s» уже есть. Заменить его?", name.get()));
+  GtkDialog* question = GTK_DIALOG(question_.get());
+  gtk_window_set_title(GTK_WINDOW(question), "Заменить файл?");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question),
                                            "Прежнее содержимое файла будет потеряно.");
-  gtk_dialog_add_button(GTK_DIALOG(question_), "Отмена", GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(question_), "Заменить", GTK_RESPONSE_ACCEPT);
-  // Keeping the file is what a stray Enter does.
-  gtk_dialog_set_default_response(GTK_DIALOG(question_), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(question, "Отмена", GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(question, "Заменить", GTK_RESPONSE_ACCEPT);
+  // The user has just chosen this name: Enter confirms it; Escape or closing keeps the file.
+  gtk_dialog_set_default_response(question, GTK_RESPONSE_ACCEPT);
   question_response_ =
-      SignalConnection(question_, "response", &DownloadSaving::on_replace_response, this);
-  gtk_widget_show(question_);
+      SignalConnection(question, "response", &DownloadSaving::on_replace_response, this);
+  gtk_widget_show(question_.get());
+  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(question, GTK_RESPONSE_ACCEPT));
 }
 
 void DownloadSaving::on_replace_response(GtkDialog*, gint response, DownloadSaving* self) {
   self->question_response_.disconnect();
-  gtk_widget_destroy(std::exchange(self->question_, nullptr));
+  gtk_widget_destroy(self->question_.get());
+  self->question_.reset();
   if (response == GTK_RESPONSE_ACCEPT) {
     self->write_to_target(true);
   } else {
     // Back to the save dialog, as it was, for another name or folder.
-    gtk_widget_show(self->chooser_);
+    gtk_widget_show(self->chooser_.get());
   }
 }
 
@@ -140,7 +161,11 @@ void DownloadSaving::on_failed(WebKitDownload*, GError* error, DownloadSaving* s
     g_printerr("download failed, nothing saved: %s\n", error->message);
 }
 
-void DownloadSaving::on_finished(WebKitDownload*, DownloadSaving* self) {
+void DownloadSaving::on_finished(WebKitDownload* download, DownloadSaving* self) {
+  if (!self->failed_ && cut_short(download)) {
+    self->failed_ = true;
+    g_printerr("download failed, nothing saved: the answer was cut short\n");
+  }
   if (!self->temporary_.empty()) {
     if (self->failed_)
       g_unlink(self->temporary_.c_str());

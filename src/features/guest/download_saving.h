@@ -42,10 +42,10 @@ class DownloadSaving {
 
   GRef<WebKitDownload> download_;
   GRef<GtkWindow> parent_;
-  GtkWidget* chooser_ = nullptr;   // the save dialog, destroyed with this object
-  GtkWidget* question_ = nullptr;  // "replace it?", while it shows
-  std::string target_;             // the path the user chose
-  std::string temporary_;          // where the engine writes until it is done
+  GRef<GtkWidget> chooser_;   // the save dialog, destroyed with this object
+  GRef<GtkWidget> question_;  // "replace it?", while it shows
+  std::string target_;        // the path the user chose
+  std::string temporary_;     // where the engine writes until it is done
   bool replace_ = false;
   bool failed_ = false;
   SignalConnection chooser_response_;
