@@ -139,11 +139,6 @@ class PageAloneTest(GuestPage, unittest.TestCase):
     def test_a_page_alone_writes_no_file_and_asks_nothing_in_the_programs_name(self):
         app, window = self.start("alone")
 
-        # Hidden frames on attachment answers of either origin, scripted download links.
-        for address in ("/attachment/hostile-frame.sh", "/attachment/hostile-same.sh",
-                        "/attachment/hostile-anchor.txt", "blob:"):
-            self.wait_for_line(app, REFUSED, address)
-
         self.assertEqual(self.agent.wait_for_report("prompt"), {"answer": None})
 
         # confirm and alert are our own dialogs, named as the window is; OK is their default.
@@ -156,6 +151,11 @@ class PageAloneTest(GuestPage, unittest.TestCase):
         self.agent.wait_for_report("alert-closed")
         self.gone(alert)
 
+        # Hidden frames on attachment answers of either origin, scripted download links; judged
+        # once the dialogs have let the page go on (the page waits in them).
+        for address in ("/attachment/hostile-frame.sh", "/attachment/hostile-same.sh",
+                        "/attachment/hostile-anchor.txt", "blob:"):
+            self.wait_for_line(app, REFUSED, address)
         left = [path for path in files_under(self.home)
                 if "hostile" in path or ".zelvora-download-" in path]
         self.assertEqual(left, [])
