@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "carried/resources.h"
 #include "features/accessibility/listener_watch.h"
+#include "features/guest/guest.h"
 #include "features/main_window/main_window.h"
 #include "features/recovery/recovery_pages.h"
 #include "features/tray/tray.h"
@@ -135,6 +136,9 @@ Status setup_app(Application& app, const StartPage& page) {
 
   add_tray(app, std::move(shared_icon), page.indicator_libraries);
   accept_all_cookies(main_window);
+  // Downloads and script dialogs: the page's owner refuses what it must and lets every other
+  // decision through, so these rules see each navigation the user started.
+  app.keep(attach_guest_rules(main_window.gtk_window(), view));
   follow_listeners(app, view, supervisor);
   attach_window_tools(app, main_window,
                       [owner = std::weak_ptr<PageSupervisor>(supervisor)](bool bypass_cache) {

@@ -36,12 +36,17 @@ def get_json(url, timeout=5):
 
 
 class LocalStand:
-    def __init__(self, gateway_port=None, args=(), env=None):
+    def __init__(self, gateway_port=None, args=(), env=None, only=None):
         # Another port puts the gateway behind something of the test's own on the fixed one;
-        # `args` and `env` reach the stand as they are (one server alone, say).
+        # `args` and `env` reach the stand as they are.
         self.gateway_port = gateway_port
         self.args = list(args)
-        self.env = env or {}
+        self.env = dict(env or {})
+        if only:
+            # "gateway" leaves the agent's port to a page of the test's own. One server alone
+            # needs the key the two would share; nothing uses it here.
+            self.args += ["--only", only]
+            self.env.setdefault("STAND_AGENT_KEY", os.urandom(16).hex())
 
     def __enter__(self):
         self.data_dir = tempfile.mkdtemp(prefix="zelvora-e2e-stand-")

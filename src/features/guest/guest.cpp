@@ -1,0 +1,27 @@
+#include "features/guest/guest.h"
+
+#include "features/guest/download_guard.h"
+#include "features/guest/script_dialogs.h"
+
+namespace zelvora {
+namespace {
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindow* window) {
+  return answer_script_dialog(window, dialog);
+}
+
+struct GuestRules {
+  GuestRules(GtkWindow* window, WebKitWebView* view)
+      : downloads(view, window), script_dialog(view, "script-dialog", on_script_dialog, window) {}
+
+  DownloadGuard downloads;
+  SignalConnection script_dialog;
+};
+
+}  // namespace
+
+std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view) {
+  return std::make_shared<GuestRules>(window, view);
+}
+
+}  // namespace zelvora

@@ -1,0 +1,16 @@
+// What a page inside the window may do: downloads only when the user asked and only where the
+// user says (download_guard.h), and script dialogs in the program's own name
+// (script_dialogs.h).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace zelvora {
+
+// Attaches the rules to the view of `window` for as long as the returned object lives.
+std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view);
+
+}  // namespace zelvora
