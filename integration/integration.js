@@ -38,6 +38,15 @@
   const SIDEBAR = '[data-slot="sidebar"]';
   const FOOTER_ACTION = '[data-slot="sidebar.footer.action"]';
   const ROW = `[${ACCOUNT}]`;
+  const PAGE_FIELDS = '[autofocus], textarea, input, [contenteditable="true"]';
+  const TABBABLE = 'a[href], button, input, select, textarea, iframe, [tabindex], [contenteditable="true"]';
+  // Fields whose text is kept for a restart; never a password.
+  const KEPT_INPUT_TYPES = ['', 'text', 'email', 'search', 'url', 'tel', 'number'];
+  const DRAFT_KEY = `zelvora-draft:${location.pathname}`;
+  const READER_RESTART = '#restarted-for-reader';
+  const RESTART_SENTENCE = 'Страница перезапущена для программы чтения с экрана.';
+  // A Tab the program presses for this page counts only this soon after the page asked for it.
+  const TAB_WAIT_MS = 2000;
   const ICON = 'link[rel="icon"]';
 
   /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
@@ -86,6 +95,14 @@
   /** What had the focus when the keyboard asked for the panel; it gets the focus back after. */
   /** @type {Element | null} */
   let focusBefore = null;
+  /** The field that takes the focus on the Tab the program presses, and until when. */
+  /** @type {{field: HTMLElement, until: number} | null} */
+  let tabTakes = null;
+  /** The field whose text came back after a restart, until it takes the focus. */
+  /** @type {HTMLElement | null} */
+  let restoredField = null;
+  /** The program restarted this page for a screen reader (the shell page's address says so). */
+  let restartedForReader = window.top === window && location.hash === READER_RESTART;
   /** What the pass knows of the document; see "The document index" below. */
   const index = createIndex();
 
@@ -98,6 +115,11 @@
   window.addEventListener('message', onMessage);
   if (window.top !== window) document.addEventListener('pointerdown', onOutsidePress, true);
   document.addEventListener('keydown', onHotKey);
+  document.addEventListener('keydown', onProgramTab, true);
+  window.addEventListener('keydown', wrapTab);
+  document.addEventListener('input', keepDraft, true);
+  document.addEventListener('focusin', keepDraft, true);
+  document.addEventListener('submit', forgetDraft, true);
 
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start, { once: true });
@@ -108,6 +130,7 @@
   // ---- Start-up and scheduling ----
 
   function start() {
+    restoreDraft();
     try {
       apply();
     } finally {
@@ -672,14 +695,17 @@
       if (stale.parentElement !== host) stale.remove();
     }
     let row = rows.find((kept) => kept.parentElement === host);
-    if (!row) {
-      row = document.createElement('button');
-      row.setAttribute('type', 'button');
-      row.setAttribute(ACCOUNT, '1');
-      row.addEventListener('click', onToggle);
-      // The agent closes its own menus on presses that bubble up; a press on the row is ours.
-      row.addEventListener('pointerdown', (event) => event.stopPropagation());
+    // WebKit gives screen readers the name an element had when it came into the document: a
+    // row whose name changes is a new row, with the focus if the old one held it.
+    const name = rowName(lowest);
+    if (row && row.getAttribute('aria-label') !== name) {
+      const fresh = createRow(name);
+      const focused = document.activeElement === row;
+      row.replaceWith(fresh);
+      row = fresh;
+      if (focused) fresh.focus();
     }
+    if (!row) row = createRow(name);
     if (row.parentElement !== host) {
       const after = compact && container.parentElement === host ? container.nextElementSibling : null;
       if (after) host.insertBefore(row, after);
@@ -700,9 +726,21 @@
     row.setAttribute('data-open', open ? '1' : '0');
     row.setAttribute('data-compact', compact ? '1' : '0');
     row.setAttribute('title', usageTooltip());
-    row.setAttribute('aria-label', rowName(lowest));
+    row.setAttribute('aria-label', name);
     row.setAttribute('aria-expanded', open ? 'true' : 'false');
     row.replaceChildren(...rowContent(lowest));
+  }
+
+  /** @param {string} name */
+  function createRow(name) {
+    const row = document.createElement('button');
+    row.setAttribute('type', 'button');
+    row.setAttribute('aria-label', name);
+    row.setAttribute(ACCOUNT, '1');
+    row.addEventListener('click', onToggle);
+    // The agent closes its own menus on presses that bubble up; a press on the row is ours.
+    row.addEventListener('pointerdown', (event) => event.stopPropagation());
+    return row;
   }
 
   /**
@@ -802,6 +840,10 @@
       case 'zelvora-account-state':
         open = Boolean(data.open);
         break;
+      case 'zelvora-focus-page':
+        if (data.restartedForReader) restartedForReader = true;
+        focusPage();
+        return;
       case 'zelvora-account-focus':
         // The panel closed holding the focus and gave it to this frame, whose page then has
         // none focused: the element that asked for the panel, or the row, takes it again.
@@ -854,6 +896,216 @@
       FLAT_STYLE_ID,
       '*,*::before,*::after{-webkit-backdrop-filter:none!important;backdrop-filter:none!important}',
     ));
+  }
+
+  // ---- Focus, Tab and drafts ----
+
+  /**
+   * The shell page shows this page with nothing focused: the field whose text came back after a
+   * restart, else the page's first field, takes the focus, so that the keyboard and a screen
+   * reader start inside the page rather than on the frame around it. A frame of another origin
+   * may not move the focus by script before a key is pressed in it: the program then presses
+   * Tab once, and that Tab goes to the field.
+   */
+  function focusPage() {
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    const field = restoredField && restoredField.isConnected ? restoredField : firstField();
+    if (!field) return;
+    focusField(field);
+    if (document.activeElement === field) return;
+    // Asked once: a second request before the Tab comes would wait for a Tab of the user's.
+    if (tabTakes && Date.now() <= tabTakes.until) return;
+    tabTakes = { field, until: Date.now() + TAB_WAIT_MS };
+    /** @type {any} */ (window).webkit?.messageHandlers?.zelvoraShell?.postMessage('focus-page');
+  }
+
+  /** @returns {HTMLElement | null} */
+  function firstField() {
+    for (const candidate of document.querySelectorAll(PAGE_FIELDS)) {
+      if (candidate instanceof HTMLElement && isKeptField(candidate) && shown(candidate)) return candidate;
+    }
+    return null;
+  }
+
+  /**
+   * Focuses a field; after a restart for a screen reader, the field says so once.
+   * @param {HTMLElement} field
+   */
+  function focusField(field) {
+    if (restartedForReader) {
+      field.setAttribute('aria-description', RESTART_SENTENCE);
+      field.addEventListener('blur', () => field.removeAttribute('aria-description'), { once: true });
+    }
+    field.focus();
+    if (document.activeElement !== field) {
+      field.removeAttribute('aria-description');
+      return;
+    }
+    restartedForReader = false;
+    restoredField = null;
+  }
+
+  /** @param {KeyboardEvent} event */
+  function onProgramTab(event) {
+    if (!tabTakes || event.key !== 'Tab') return;
+    const { field, until } = tabTakes;
+    tabTakes = null;
+    // The user's own Tab from a control of the page goes where Tab goes.
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    if (Date.now() > until || !field.isConnected) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    focusField(field);
+  }
+
+  /**
+   * Tab from the page's last control goes round to its first, Shift+Tab from the first to the
+   * last: leaving the page would land on the window's own widgets, which have nothing to offer.
+   * @param {KeyboardEvent} event
+   */
+  function wrapTab(event) {
+    if (event.key !== 'Tab' || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
+    const items = [...document.querySelectorAll(TABBABLE)].filter(tabbable);
+    if (items.length === 0) return;
+    const active = document.activeElement;
+    const first = items[0];
+    const last = items[items.length - 1];
+    const target = event.shiftKey ? (active === first ? last : null) : (active === last ? first : null);
+    if (!target || target === active) return;
+    event.preventDefault();
+    target.focus();
+  }
+
+  /** @param {Element} element */
+  function tabbable(element) {
+    if (!(element instanceof HTMLElement) || element.tabIndex < 0) return false;
+    if (/** @type {HTMLButtonElement} */ (element).disabled) return false;
+    if (element instanceof HTMLInputElement && element.type === 'hidden') return false;
+    return shown(element);
+  }
+
+  /** @param {Element} element */
+  function shown(element) {
+    return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+  }
+
+  /** @param {Element} element */
+  function isKeptField(element) {
+    if (element instanceof HTMLTextAreaElement) return !element.disabled && !element.readOnly;
+    if (element instanceof HTMLInputElement) {
+      return KEPT_INPUT_TYPES.includes(element.getAttribute('type') || '') && !element.disabled && !element.readOnly;
+    }
+    return false;
+  }
+
+  /**
+   * Names a field so that it can be found again in the same page after a reload.
+   * @param {Element} field
+   */
+  function fieldKey(field) {
+    if (field.id) return `#${field.id}`;
+    const name = field.getAttribute('name');
+    if (name) return `${field.localName}[name="${name}"]`;
+    const same = [...document.querySelectorAll(field.localName)];
+    return `${field.localName}@${same.indexOf(field)}`;
+  }
+
+  /** @param {string} key */
+  function fieldByKey(key) {
+    const at = key.lastIndexOf('@');
+    if (!key.startsWith('#') && !key.includes('[') && at > 0) {
+      return document.querySelectorAll(key.slice(0, at))[Number(key.slice(at + 1))] || null;
+    }
+    try {
+      return key.startsWith('#') ? document.getElementById(key.slice(1)) : document.querySelector(key);
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * Keeps the field being typed in, and its text, in this tab's session storage: a restart of
+   * the web process (a screen reader that starts later needs one) must not lose them.
+   * @param {Event} event
+   */
+  function keepDraft(event) {
+    const field = event.target;
+    if (!(field instanceof HTMLElement) || !isKeptField(field)) return;
+    const input = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (field);
+    try {
+      sessionStorage.setItem(DRAFT_KEY, JSON.stringify({
+        field: fieldKey(field),
+        value: input.value,
+        start: input.selectionStart,
+        end: input.selectionEnd,
+      }));
+    } catch {
+      // Storage off or full: the draft is not kept, nothing else changes.
+    }
+  }
+
+  /** A sent form's text is not a draft any more. */
+  function forgetDraft() {
+    try {
+      sessionStorage.removeItem(DRAFT_KEY);
+    } catch {
+      // Nothing was kept.
+    }
+  }
+
+  /**
+   * Puts the kept text back into its field. A page that renders its fields by script gets them
+   * a moment after it has loaded: the field is looked for a few times.
+   */
+  function restoreDraft(tries = 30) {
+    if (restoreDraftNow() || tries <= 0) {
+      if (restartedForReader && window.top === window) focusPageAtTop();
+      return;
+    }
+    setTimeout(() => restoreDraft(tries - 1), 100);
+  }
+
+  /** The shell page itself, restarted for a screen reader, focuses its own first field. */
+  function focusPageAtTop() {
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    const field = restoredField && restoredField.isConnected ? restoredField : firstField();
+    if (field) focusField(field);
+  }
+
+  /** @returns {boolean} whether there was nothing more to wait for */
+  function restoreDraftNow() {
+    let draft = null;
+    try {
+      draft = JSON.parse(sessionStorage.getItem(DRAFT_KEY) || 'null');
+    } catch {
+      return true;
+    }
+    if (!draft || typeof draft.field !== 'string' || typeof draft.value !== 'string') return true;
+    const field = fieldByKey(draft.field);
+    if (!(field instanceof HTMLElement) || !isKeptField(field)) return false;
+    const input = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (field);
+    if (draft.value && input.value !== draft.value) {
+      // The value setter of the element's own class: a page's framework that wraps `value`
+      // then hears the input event as the user's typing.
+      const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(input), 'value')?.set;
+      if (setter) setter.call(input, draft.value);
+      else input.value = draft.value;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      try {
+        if (typeof draft.start === 'number') input.setSelectionRange(draft.start, draft.end ?? draft.start);
+      } catch {
+        // Some input types have no selection.
+      }
+    }
+    restoredField = field;
+    // At the top the page is its own: its field takes the focus at once.
+    if (window.top === window && (!document.activeElement || document.activeElement === document.body)) {
+      focusField(field);
+    }
+    return true;
   }
 
   // ---- Repaint work-around ----

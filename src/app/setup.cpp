@@ -68,6 +68,7 @@ std::shared_ptr<PageSupervisor> supervise_page(WebKitWebView* view, const StartP
   spec.pages.web_process_crashed = [url = page.url] { return web_process_crashed_page(url); };
   if (page.awaits_started_sign)
     spec.started_handler = kStartedHandler;
+  spec.reader_restart_fragment = "restarted-for-reader";
   return std::make_shared<PageSupervisor>(view, std::move(spec));
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/load_recovery_policy.h"
+#include "shell/tab_key.h"
 
 namespace zelvora {
 namespace {
@@ -163,15 +164,27 @@ void PageSupervisor::on_started_message(WebKitUserContentManager*, WebKitJavascr
                                         PageSupervisor* self) {
   // A frame can post here too; only the start page on view ends the watch, and a frame that
   // says so early only delays a reload.
-  if (self->state_ != State::kStartStarting ||
-      !is_start_address(self->committed_uri_, self->spec_.start_url))
+  if (!is_start_address(self->committed_uri_, self->spec_.start_url))
     return;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value))
     return;
   GCharPtr text(jsc_value_to_string(value));
-  if (g_strcmp0(text.get(), "started") == 0)
+  if (self->state_ == State::kStartStarting && g_strcmp0(text.get(), "started") == 0)
     self->enter(State::kStartUp);
+  else if (self->state_ == State::kStartUp && g_strcmp0(text.get(), "focus-page") == 0)
+    self->press_tab_for_page();
+}
+
+// The agent's page came up in its frame with nothing focused, and its script cannot give the
+// focus to its first field until a key has been pressed there: one Tab is, and the script takes
+// it for that. At most one a second, whoever asks.
+void PageSupervisor::press_tab_for_page() {
+  const gint64 now = g_get_monotonic_time();
+  if (last_tab_pressed_ != 0 && now - last_tab_pressed_ < G_USEC_PER_SEC)
+    return;
+  last_tab_pressed_ = now;
+  press_tab(view_.get());
 }
 
 gboolean PageSupervisor::on_not_started(gpointer data) {
@@ -387,10 +400,18 @@ void PageSupervisor::restart_web_process() {
     return;
   // The page that showed shows again: the start page on its own address, another page of its
   // origin on its own.
-  const std::string again =
-      state_ == State::kOtherPage && !committed_uri_.empty() ? committed_uri_ : spec_.start_url;
+  const std::string again = state_ == State::kOtherPage && !committed_uri_.empty()
+                                ? committed_uri_
+                                : start_url_with(spec_.reader_restart_fragment);
   end_web_process();
   webkit_web_view_load_uri(view_.get(), again.c_str());
+}
+
+std::string PageSupervisor::start_url_with(const std::string& fragment) const {
+  if (fragment.empty())
+    return spec_.start_url;
+  const std::string base = spec_.start_url.substr(0, spec_.start_url.find('#'));
+  return base + "#" + fragment;
 }
 
 void PageSupervisor::end_web_process() {

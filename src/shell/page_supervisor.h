@@ -38,7 +38,11 @@ struct PageSupervisorSpec {
   OwnPages pages;
   // The start page posts "started" to this script message handler once it has come up; a
   // committed start page that does not within a limit is loaded again. Empty: no such watch.
+  // Once it is up, "focus-page" asks for one press of Tab (see press_tab_for_page).
   std::string started_handler;
+  // Added as the fragment of the start address when the page is restarted for a reader that
+  // started listening later, so that the page can tell its user why. Empty: none.
+  std::string reader_restart_fragment;
 };
 
 class PageSupervisor {
@@ -102,6 +106,8 @@ class PageSupervisor {
   // Leaves an own page for the start address, from the network when `bypass_cache`.
   void retry(bool bypass_cache);
   void load_start();
+  void press_tab_for_page();
+  std::string start_url_with(const std::string& fragment) const;
   void restart_web_process();
   // Ends the web process for a reader that started listening later; the caller loads next.
   void end_web_process();
@@ -132,6 +138,7 @@ class PageSupervisor {
   // A restart that waits until the own page gives way to the start page.
   bool restart_pending_ = false;
   int restarts_ = 0;
+  gint64 last_tab_pressed_ = 0;  // monotonic microseconds
   OwnedSource settle_;
   GRef<GCancellable> cache_clearing_;
   SignalConnection load_changed_;

@@ -14,6 +14,7 @@ import urllib.error
 import urllib.request
 
 from harness import REPO, wait_until
+from processes import end_process
 
 GATEWAY = "http://127.0.0.1:4000"
 AGENT = "http://127.0.0.1:3080"
@@ -79,13 +80,7 @@ class LocalStand:
 
     def stop(self):
         """Ends both servers; the fixed ports are free when this returns."""
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
         self.process.stdin.close()
         self.process.stdout.close()
 

@@ -1,9 +1,11 @@
-"""Processes as /proc shows them: the one place the tests and benchmarks read it.
+"""Processes as /proc shows them: the one place the tests and benchmarks read it; and the
+ending of a child process.
 
 A process may end between listing and reading; the readers then raise OSError (or, for
 processes(), leave it out), and callers treat it as gone.
 """
 import os
+import subprocess
 from typing import NamedTuple
 
 
@@ -45,3 +47,15 @@ def alive(pid):
         return process(pid).state != "Z"
     except (OSError, ValueError):
         return False
+
+
+def end_process(child, timeout=10):
+    """Ends a child process of ours: SIGTERM, then SIGKILL if it is still there after `timeout`."""
+    if child.poll() is not None:
+        return
+    child.terminate()
+    try:
+        child.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.wait()

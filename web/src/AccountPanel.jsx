@@ -1,15 +1,28 @@
-import { useRef } from 'react';
+import { useEffect, useId, useRef } from 'react';
 import FreeDayBlock from './FreeDayBlock.jsx';
 import LimitRow from './LimitRow.jsx';
 import { GATEWAY_ORIGIN } from './config.js';
 import { textOf } from './displayText.js';
 import { formatDate } from './formatDate.js';
 import { keyedWindows } from './limitsView.js';
-import useDialogFocus, { keepTabInside } from './useDialogFocus.js';
+import useDialogFocus, { keepTabInside, moveByArrows } from './useDialogFocus.js';
 
 function initialOf(email) {
   const first = Array.from(textOf(email))[0];
   return first ? first.toUpperCase() : '?';
+}
+
+// A failed activation takes the focus, as screen readers announce what gets it.
+function FreeDayError({ text }) {
+  const ref = useRef(null);
+  useEffect(() => {
+    ref.current?.focus();
+  }, [text]);
+  return (
+    <div ref={ref} className="error" role="alert" aria-label={text} tabIndex={-1}>
+      {text}
+    </div>
+  );
 }
 
 export default function AccountPanel({
@@ -25,44 +38,65 @@ export default function AccountPanel({
   onSignOut,
 }) {
   const dialogRef = useRef(null);
+  const whoId = useId();
+  const linesId = useId();
+  const captionId = useId();
   useDialogFocus(dialogRef, takeFocus, onGiveFocusBack);
+  // The dialog's description is its lines themselves: WebKit leaves out a list's items when a
+  // description names the list.
+  const windowsShown = limits ? keyedWindows(limits.windows) : [];
+  const lineIds = limits ? [...windowsShown.map(({ key }) => `${linesId}-${key}`), `${linesId}-free-day`] : [];
+  const planLine = `Тариф ${textOf(profile?.plan, '…')} · до ${formatDate(profile?.period_end)}`;
+  const onKeyDown = (event) => {
+    keepTabInside(event);
+    moveByArrows(event);
+  };
   return (
     <div
       ref={dialogRef}
       className={takeFocus ? 'limits-panel keyboard-opened' : 'limits-panel'}
       role="dialog"
       aria-label="Аккаунт и лимиты"
+      aria-describedby={[whoId, captionId, ...lineIds].join(' ')}
       tabIndex={-1}
       style={{ left: position.left, bottom: position.bottom }}
-      onKeyDown={keepTabInside}
+      onKeyDown={onKeyDown}
     >
       <div className="lp-head">
         <span className="lp-avatar">{initialOf(profile?.email)}</span>
-        <div className="lp-who">
-          <strong>{profile ? textOf(profile.email) : '…'}</strong>
-          <span>
-            {'Тариф '}
-            {textOf(profile?.plan, '…')}
-            {' · до '}
-            {formatDate(profile?.period_end)}
-          </span>
+        <div
+          id={whoId}
+          className="lp-who"
+          role="listitem"
+          tabIndex={0}
+          aria-label={`${profile ? textOf(profile.email) : '…'}, ${planLine}`}
+          data-panel-line=""
+        >
+          <strong aria-hidden="true">{profile ? textOf(profile.email) : '…'}</strong>
+          <span aria-hidden="true">{planLine}</span>
         </div>
         <button type="button" className="lp-close" aria-label="Закрыть" onClick={onClose}>
           ×
         </button>
       </div>
-      <p className="lp-caption">Лимиты · остаток</p>
-      {limits ? (
-        <>
-          {keyedWindows(limits.windows).map(({ key, usage }) => (
-            <LimitRow key={key} usage={usage} />
-          ))}
-          <FreeDayBlock freeDay={limits.free_day ?? {}} onActivate={onActivateFreeDay} />
-          {freeDayError && <div className="error">{freeDayError}</div>}
-        </>
-      ) : (
-        <p className="lp-empty">Загрузка…</p>
-      )}
+      <p id={captionId} className="lp-caption">
+        Лимиты · остаток
+      </p>
+      <div id={linesId} role="list" aria-labelledby={captionId}>
+        {limits ? (
+          <>
+            {windowsShown.map(({ key, usage }) => (
+              <LimitRow key={key} id={`${linesId}-${key}`} usage={usage} />
+            ))}
+            <FreeDayBlock id={`${linesId}-free-day`} freeDay={limits.free_day ?? {}} onActivate={onActivateFreeDay} />
+          </>
+        ) : (
+          <p className="lp-empty" role="listitem">
+            Загрузка…
+          </p>
+        )}
+      </div>
+      {limits && freeDayError && <FreeDayError text={freeDayError} />}
       <div className="lp-foot">
         <div className="lp-links">
           {profile?.is_admin === true && (

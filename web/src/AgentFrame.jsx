@@ -1,8 +1,15 @@
 import BrandMark from './BrandMark.jsx';
 
+const LOADING = 'Загрузка агента…';
+const NOT_ANSWERING = 'Агент не отвечает, пробуем снова';
+const RESTARTED = 'Страница перезапущена для программы чтения с экрана.';
+
 // The agent page fills the content area; the cover hides it until it is up. While the agent's
-// page does not come, the cover says so and offers the sign-out.
-export default function AgentFrame({ address, frameKey, frameRef, ready, failing, onLoad, onSignOut }) {
+// page does not come, the cover says so and offers the sign-out. The cover can hold the focus, so
+// that a screen reader has a place to be and says what the window is doing.
+// After a restart for a screen reader that started later, the cover says why the page came anew.
+export default function AgentFrame({ address, frameKey, frameRef, coverRef, ready, failing, restarted, onLoad, onSignOut }) {
+  const said = [LOADING, restarted && RESTARTED, failing && NOT_ANSWERING].filter(Boolean).join(' ');
   return (
     <>
       <iframe
@@ -11,15 +18,24 @@ export default function AgentFrame({ address, frameKey, frameRef, ready, failing
         className="znt"
         src={address}
         title="Zelvora agent"
+        role="document"
         onLoad={onLoad}
       />
       {!ready && (
-        <div className="boot-cover" role="status">
+        <div
+          ref={coverRef}
+          className="boot-cover"
+          role="status"
+          tabIndex={-1}
+          aria-label={said}
+        >
           <BrandMark />
-          Загрузка агента…
+          {LOADING}
+          {restarted && <p className="boot-retry">{RESTARTED}</p>}
           {failing && (
             <p className="boot-retry">
-              Агент не отвечает, пробуем снова{' · '}
+              {NOT_ANSWERING}
+              {' · '}
               <button type="button" className="lp-link" onClick={onSignOut}>
                 выйти
               </button>

@@ -5,10 +5,10 @@ import GatewayTroubleScreen from './GatewayTroubleScreen.jsx';
 import SetupScreen from './SetupScreen.jsx';
 import SignInScreen from './SignInScreen.jsx';
 import { fetchLimits } from './accountAnswers.js';
-import { accountStateMessage, agentOriginOf, focusBackMessage, limitsMessage, profileMessage } from './frameMessages.js';
+import { accountStateMessage, agentOriginOf, focusBackMessage, focusPageMessage, limitsMessage, profileMessage } from './frameMessages.js';
 import { postJson } from './gateway.js';
 import { INITIAL_PANEL_POSITION } from './panelPosition.js';
-import { tellProgramStarted } from './programHost.js';
+import { takeReaderRestartMark, tellProgramStarted } from './programHost.js';
 import { endSessionAtGateway, forgetStoredToken, readStoredToken, storeToken } from './session.js';
 import useAgentFrameWatch from './useAgentFrameWatch.js';
 import useAgentSession from './useAgentSession.js';
@@ -33,8 +33,10 @@ export default function App() {
   const [frameAttempt, setFrameAttempt] = useState(0);
   const [frameFailing, setFrameFailing] = useState(false);
   const frameRef = useRef(null);
-  // A sign-in hands the focus to the agent page once it has loaded: the form that held it is gone.
-  const focusFrameOnLoad = useRef(false);
+  const coverRef = useRef(null);
+  // The agent's page hears it with the focus it is first given: its field then says so.
+  const restartedForReader = useRef(null);
+  if (restartedForReader.current === null) restartedForReader.current = takeReaderRestartMark();
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
@@ -88,14 +90,24 @@ export default function App() {
     );
   }, [panelOpen]);
 
-  function onFrameLoad(event) {
-    postAccount();
-    const loaded = event.currentTarget;
-    if (focusFrameOnLoad.current && frameRef.current === loaded) {
-      focusFrameOnLoad.current = false;
-      // Whatever the user has focused meanwhile keeps the focus.
-      if (!document.activeElement || document.activeElement === document.body) loaded.focus();
+  // Where nothing holds the focus (the sign-in form that held it has gone, or the window has just
+  // opened), the cover takes it while it shows, and the agent's page once it is up: its first
+  // field, asked of the frame's script, so that a screen reader has a place inside the page.
+  // Whatever the user has focused meanwhile keeps the focus.
+  useEffect(() => {
+    const nothingFocused = !document.activeElement || document.activeElement === document.body;
+    if (!nothingFocused || !frameKey) return;
+    if (!frameReady) {
+      coverRef.current?.focus();
+      return;
     }
+    frameRef.current?.focus();
+    postToFrame(focusPageMessage(restartedForReader.current));
+    restartedForReader.current = false;
+  }, [frameKey, frameReady, postToFrame]);
+
+  function onFrameLoad() {
+    postAccount();
   }
 
   // Focusing the frame focuses its page, not the element inside that had the focus.
@@ -105,7 +117,6 @@ export default function App() {
   }
 
   function signIn(newToken) {
-    focusFrameOnLoad.current = true;
     storeToken(newToken);
     setToken(newToken);
   }
@@ -163,7 +174,9 @@ export default function App() {
             address={agentAddress}
             frameKey={frameKey}
             frameRef={frameRef}
+            coverRef={coverRef}
             ready={frameReady}
+            restarted={restartedForReader.current}
             failing={frameFailing}
             onLoad={onFrameLoad}
             onSignOut={signOut}

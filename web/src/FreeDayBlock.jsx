@@ -7,12 +7,12 @@ function stateText(freeDay) {
 }
 
 // The button follows the gateway's answer only; pressing it sets no state of its own.
-export default function FreeDayBlock({ freeDay, onActivate }) {
+export default function FreeDayBlock({ id, freeDay, onActivate }) {
   return (
     <div className="free-day">
-      <div>
-        <strong>Free day</strong>
-        <p>{stateText(freeDay)}</p>
+      <div id={id} role="listitem" tabIndex={0} aria-label={`Free day: ${stateText(freeDay)}`} data-panel-line="">
+        <strong aria-hidden="true">Free day</strong>
+        <p aria-hidden="true">{stateText(freeDay)}</p>
       </div>
       <button type="button" className="lp-btn" disabled={freeDay.available !== true} onClick={onActivate}>
         {freeDay.active ? 'Активен' : 'Включить'}

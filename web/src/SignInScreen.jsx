@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import BrandMark from './BrandMark.jsx';
 import { DEMO_EMAIL, DEMO_PASSWORD } from './config.js';
 import { postJson } from './gateway.js';
@@ -18,6 +18,21 @@ export default function SignInScreen({ onSignedIn }) {
   const passwordId = useId();
   const notKeptId = useId();
   const kept = signInKept();
+  const errorId = useId();
+  const passwordRef = useRef(null);
+  // Each refusal puts in a new password field, described by the refusal, and focuses it: a
+  // screen reader announces what gets the focus, not an alert beside it, and WebKit tells it the
+  // description an element had when it came into the document.
+  const [refusals, setRefusals] = useState(0);
+
+  useEffect(() => {
+    if (refusals > 0) passwordRef.current?.focus();
+  }, [refusals]);
+
+  function refuse(text) {
+    setError(text);
+    setRefusals((count) => count + 1);
+  }
 
   async function submit(event) {
     event.preventDefault();
@@ -27,9 +42,9 @@ export default function SignInScreen({ onSignedIn }) {
       const answer = await postJson(`/auth/${mode}`, '', { email, password });
       // A success without a token would leave the page signed in with a session that fails.
       if (typeof answer.token === 'string' && answer.token) onSignedIn(answer.token);
-      else setError(SIGN_IN_FAILED);
+      else refuse(SIGN_IN_FAILED);
     } catch (failure) {
-      setError(failure?.message || SIGN_IN_FAILED);
+      refuse(failure?.message || SIGN_IN_FAILED);
     } finally {
       setBusy(false);
     }
@@ -66,14 +81,18 @@ export default function SignInScreen({ onSignedIn }) {
           />
           <label htmlFor={passwordId}>Пароль</label>
           <input
+            key={refusals}
+            ref={passwordRef}
             id={passwordId}
+            aria-invalid={error ? true : undefined}
+            aria-describedby={error ? errorId : undefined}
             type="password"
             autoComplete={mode === 'login' ? 'current-password' : 'new-password'}
             value={password}
             onChange={(e) => setPassword(e.target.value)}
           />
           {error && (
-            <div className="error" role="alert">
+            <div id={errorId} className="error" role="alert">
               {error}
             </div>
           )}

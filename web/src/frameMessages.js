@@ -17,6 +17,12 @@ export function focusBackMessage() {
   return { type: 'zelvora-account-focus' };
 }
 
+// The agent's page has come up with nothing focused: its first field takes the focus (the
+// field the user was in, after a restart for a screen reader, which it then says).
+export function focusPageMessage(restartedForReader = false) {
+  return { type: 'zelvora-focus-page', restartedForReader };
+}
+
 // The agent's origin, as the frame resolves its address; null when it has none.
 export function agentOriginOf(address, base) {
   try {

@@ -11,3 +11,13 @@ export function tellProgramStarted() {
 export function signInKept() {
   return window.zelvoraHost?.signInKept !== false;
 }
+
+// The program restarted the page for a screen reader that started later, and said so in the
+// address. Read once, as the page starts; the mark then leaves the address.
+const READER_RESTART = '#restarted-for-reader';
+
+export function takeReaderRestartMark() {
+  if (window.location.hash !== READER_RESTART) return false;
+  window.history.replaceState(window.history.state, '', window.location.pathname + window.location.search);
+  return true;
+}

@@ -39,3 +39,21 @@ export function keepTabInside(event) {
     first.focus();
   }
 }
+
+// Up and Down go from line to line of the dialog, and through its controls, as a screen
+// reader's browse mode would in a browser that has one.
+const LINES = '[data-panel-line], a[href], button';
+
+export function moveByArrows(event) {
+  if (event.key !== 'ArrowDown' && event.key !== 'ArrowUp') return;
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  const dialog = event.currentTarget;
+  const items = [...dialog.querySelectorAll(LINES)].filter((item) => !item.disabled);
+  if (items.length === 0) return;
+  const at = items.indexOf(document.activeElement);
+  const step = event.key === 'ArrowDown' ? 1 : -1;
+  const next = at === -1 ? (step === 1 ? 0 : items.length - 1) : at + step;
+  if (next < 0 || next >= items.length) return;
+  event.preventDefault();
+  items[next].focus();
+}

@@ -3,7 +3,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import App from '../src/App.jsx';
-import { AGENT, LIMITS, PROFILE, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
+import { AGENT, LIMITS, PROFILE, agentPageUp, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
 import { answer, stubGateway } from './gateway-stub.js';
 
 describe('sign-in card', () => {
@@ -36,7 +36,8 @@ describe('agent frame', () => {
     expect(status.className).toBe('boot-cover');
   });
 
-  it('hands the focus to the agent frame once it has loaded after a sign-in', async () => {
+  it('gives the focus to the boot cover after a sign-in, then to the agent page once it is up', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     stubGateway({
       'POST /auth/login': answer(200, { token: 'fresh' }),
       'GET /me': answer(200, PROFILE),
@@ -47,14 +48,15 @@ describe('agent frame', () => {
     render(<App />);
     await userEvent.click(screen.getByRole('button', { name: 'Войти' }));
     const frame = await findAgentFrame();
-    expect(document.activeElement).toBe(document.body);
-    fireEvent.load(frame);
+    const cover = screen.getByRole('status', { name: 'Загрузка агента…' });
+    expect(document.activeElement).toBe(cover);
+    const asked = vi.spyOn(frame.contentWindow, 'postMessage');
+    agentPageUp(frame);
+    await act(() => vi.advanceTimersByTimeAsync(1000));
     expect(document.activeElement).toBe(frame);
-
-    // Only the first load after the sign-in: a later navigation in the frame takes no focus.
-    act(() => frame.blur());
-    fireEvent.load(frame);
-    expect(document.activeElement).toBe(document.body);
+    // The page in the frame is asked to focus its first field.
+    expect(asked).toHaveBeenCalledWith({ type: 'zelvora-focus-page', restartedForReader: false }, 'http://127.0.0.1:3080');
+    vi.useRealTimers();
   });
 });
 
@@ -87,6 +89,7 @@ describe('account panel and the keyboard', () => {
     ['Escape', () => userEvent.keyboard('{Escape}')],
     ['the close button, by Enter', async () => {
       await userEvent.tab();
+      await userEvent.tab();
       expect(document.activeElement.getAttribute('aria-label')).toBe('Закрыть');
       await userEvent.keyboard('{Enter}');
     }],
@@ -107,17 +110,49 @@ describe('account panel and the keyboard', () => {
     sendMessage(keyboardToggle, agentWindow);
     const controls = [...panel().querySelectorAll('button, a')].map((element) => element.textContent);
     expect(controls).toEqual(['×', 'Включить', 'Сайт', 'Выйти']);
-    const focused = () => document.activeElement.textContent;
+    const focused = () => document.activeElement.getAttribute('aria-label') || document.activeElement.textContent;
+    const lines = [
+      'ann@zelvora.local, Тариф Pro · до 31.12, 12:00',
+      'Закрыть',
+      expect.stringMatching(/^5 часов: \d+%, сброс: /),
+      expect.stringMatching(/^Неделя: /),
+      expect.stringMatching(/^Free day: /),
+      'Включить',
+      'Сайт',
+      'Выйти',
+    ];
 
     await user.keyboard('{Shift>}{Tab}{/Shift}');
     expect(focused()).toBe('Выйти');
     const forward = [];
-    for (let press = 0; press < 5; press += 1) {
+    for (let press = 0; press < lines.length + 1; press += 1) {
       await user.keyboard('{Tab}');
       forward.push(focused());
     }
-    expect(forward).toEqual(['×', 'Включить', 'Сайт', 'Выйти', '×']);
+    expect(forward).toEqual([...lines, lines[0]]);
     await user.keyboard('{Shift>}{Tab}{/Shift}');
     expect(focused()).toBe('Выйти');
+  });
+
+  it('goes through the panel line by line with the arrows, and says what it shows on opening', async () => {
+    const user = userEvent.setup();
+    const { agentWindow } = await agentWithFocus();
+    sendMessage(keyboardToggle, agentWindow);
+    const dialog = panel();
+    const description = dialog.getAttribute('aria-describedby').split(' ')
+      .map((id) => document.getElementById(id))
+      .map((part) => part.getAttribute('aria-label') || [...part.querySelectorAll('[aria-label]')].map((line) => line.getAttribute('aria-label')).join(' ') || part.textContent)
+      .join(' ');
+    expect(description).toMatch(/^ann@zelvora\.local, Тариф Pro .* Лимиты · остаток 5 часов: \d+%, сброс: .* Free day: /);
+    const seen = [];
+    for (let press = 0; press < 5; press += 1) {
+      await user.keyboard('{ArrowDown}');
+      seen.push(document.activeElement.getAttribute('aria-label') || document.activeElement.textContent);
+    }
+    expect(seen[0]).toMatch(/^ann@zelvora\.local/);
+    expect(seen[2]).toMatch(/^5 часов: /);
+    expect(seen[4]).toMatch(/^Free day: /);
+    await user.keyboard('{ArrowUp}');
+    expect(document.activeElement.getAttribute('aria-label')).toMatch(/^Неделя: /);
   });
 });
