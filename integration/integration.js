@@ -103,6 +103,9 @@
   let restoredField = null;
   /** The program restarted this page for a screen reader (the shell page's address says so). */
   let restartedForReader = window.top === window && location.hash === READER_RESTART;
+  /** Rows this script made; an element of the page's that carries the row's mark is never replaced. */
+  /** @type {WeakSet<Element>} */
+  const ownRows = new WeakSet();
   /** What the pass knows of the document; see "The document index" below. */
   const index = createIndex();
 
@@ -698,7 +701,7 @@
     // WebKit gives screen readers the name an element had when it came into the document: a
     // row whose name changes is a new row, with the focus if the old one held it.
     const name = rowName(lowest);
-    if (row && row.getAttribute('aria-label') !== name) {
+    if (row && ownRows.has(row) && row.getAttribute('aria-label') !== name) {
       const fresh = createRow(name);
       const focused = document.activeElement === row;
       row.replaceWith(fresh);

@@ -51,6 +51,8 @@ const OPENERS = [
 const CLOSERS = [
   ['Escape', (page) => page.keyboard.press('Escape')],
   ['the close button', async (page) => {
+    // The account line comes first, then the close button.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Tab');
     assert.equal(await focusIsOn(page), 'panel: ×');
     await page.keyboard.press('Enter');
@@ -83,12 +85,17 @@ test('Tab and Shift+Tab go round the open panel and never leave it', async () =>
   await row.focus();
   await page.keyboard.press('Enter');
   await panelOf(page).locator('.limit-row').first().waitFor();
+  // Every line (account, each window, the free day) is a stop as well as every control.
+  const stops = await panelOf(page).evaluate((el) => el.querySelectorAll('[data-panel-line], button:not([disabled]), a[href]').length);
   const forward = [];
-  for (let press = 0; press < 5; press += 1) {
+  for (let press = 0; press <= stops; press += 1) {
     await page.keyboard.press('Tab');
     forward.push(await focusIsOn(page));
   }
-  assert.deepEqual(forward, ['panel: ×', 'panel: Включить', 'panel: Сайт', 'panel: Выйти', 'panel: ×']);
+  assert.ok(forward.every((stop) => stop.startsWith('panel')), forward.join(' | '));
+  assert.equal(forward[stops], forward[0], 'Tab goes round');
+  const controls = forward.filter((stop) => ['panel: ×', 'panel: Включить', 'panel: Сайт', 'panel: Выйти'].includes(stop));
+  assert.deepEqual(controls.slice(0, 4), ['panel: ×', 'panel: Включить', 'panel: Сайт', 'panel: Выйти']);
   await page.keyboard.press('Shift+Tab');
   assert.equal(await focusIsOn(page), 'panel: Выйти');
   await page.context().close();

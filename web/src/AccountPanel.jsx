@@ -64,16 +64,18 @@ export default function AccountPanel({
     >
       <div className="lp-head">
         <span className="lp-avatar">{initialOf(profile?.email)}</span>
-        <div
-          id={whoId}
-          className="lp-who"
-          role="listitem"
-          tabIndex={0}
-          aria-label={`${profile ? textOf(profile.email) : '…'}, ${planLine}`}
-          data-panel-line=""
-        >
-          <strong aria-hidden="true">{profile ? textOf(profile.email) : '…'}</strong>
-          <span aria-hidden="true">{planLine}</span>
+        <div role="list" className="lp-who-list">
+          <div
+            id={whoId}
+            className="lp-who"
+            role="listitem"
+            tabIndex={0}
+            aria-label={`${profile ? textOf(profile.email) : '…'}, ${planLine}`}
+            data-panel-line=""
+          >
+            <strong aria-hidden="true">{profile ? textOf(profile.email) : '…'}</strong>
+            <span aria-hidden="true">{planLine}</span>
+          </div>
         </div>
         <button type="button" className="lp-close" aria-label="Закрыть" onClick={onClose}>
           ×
@@ -82,20 +84,20 @@ export default function AccountPanel({
       <p id={captionId} className="lp-caption">
         Лимиты · остаток
       </p>
-      <div id={linesId} role="list" aria-labelledby={captionId}>
-        {limits ? (
-          <>
-            {windowsShown.map(({ key, usage }) => (
-              <LimitRow key={key} id={`${linesId}-${key}`} usage={usage} />
-            ))}
-            <FreeDayBlock id={`${linesId}-free-day`} freeDay={limits.free_day ?? {}} onActivate={onActivateFreeDay} />
-          </>
-        ) : (
-          <p className="lp-empty" role="listitem">
-            Загрузка…
-          </p>
-        )}
-      </div>
+      {limits ? (
+        <>
+          {windowsShown.length > 0 && (
+            <div id={linesId} role="list" aria-labelledby={captionId}>
+              {windowsShown.map(({ key, usage }) => (
+                <LimitRow key={key} id={`${linesId}-${key}`} usage={usage} />
+              ))}
+            </div>
+          )}
+          <FreeDayBlock id={`${linesId}-free-day`} freeDay={limits.free_day ?? {}} onActivate={onActivateFreeDay} />
+        </>
+      ) : (
+        <p className="lp-empty">Загрузка…</p>
+      )}
       {limits && freeDayError && <FreeDayError text={freeDayError} />}
       <div className="lp-foot">
         <div className="lp-links">

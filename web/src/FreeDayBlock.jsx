@@ -10,9 +10,11 @@ function stateText(freeDay) {
 export default function FreeDayBlock({ id, freeDay, onActivate }) {
   return (
     <div className="free-day">
-      <div id={id} role="listitem" tabIndex={0} aria-label={`Free day: ${stateText(freeDay)}`} data-panel-line="">
-        <strong aria-hidden="true">Free day</strong>
-        <p aria-hidden="true">{stateText(freeDay)}</p>
+      <div role="list" className="free-day-line">
+        <div id={id} role="listitem" tabIndex={0} aria-label={`Free day: ${stateText(freeDay)}`} data-panel-line="">
+          <strong aria-hidden="true">Free day</strong>
+          <p aria-hidden="true">{stateText(freeDay)}</p>
+        </div>
       </div>
       <button type="button" className="lp-btn" disabled={freeDay.available !== true} onClick={onActivate}>
         {freeDay.active ? 'Активен' : 'Включить'}

@@ -29,8 +29,8 @@ describe('account panel', () => {
 
   it('shows only the free-day block between caption and foot when there are no windows', () => {
     const { container } = renderPanel({ limits: { ...LIMITS, windows: [] } });
-    const lines = container.querySelector('[role="list"]');
-    expect([...lines.children].map((child) => child.className)).toEqual(['free-day']);
+    const classes = [...container.querySelector('.limits-panel').children].map((child) => child.className);
+    expect(classes).toEqual(['lp-head', 'lp-caption', 'free-day', 'lp-foot']);
   });
 
   it('shows placeholders before the profile and the limits arrive', () => {
