@@ -103,9 +103,12 @@
   let restoredField = null;
   /** The program restarted this page for a screen reader (the shell page's address says so). */
   let restartedForReader = window.top === window && location.hash === READER_RESTART;
-  /** Rows this script made; an element of the page's that carries the row's mark is never replaced. */
-  /** @type {WeakSet<Element>} */
-  const ownRows = new WeakSet();
+  /**
+   * Rows this script made, with the name each came in with; an element of the page's own that
+   * carries the row's mark is never replaced.
+   * @type {WeakMap<Element, string>}
+   */
+  const rowNames = new WeakMap();
   /** What the pass knows of the document; see "The document index" below. */
   const index = createIndex();
 
@@ -699,14 +702,13 @@
     }
     let row = rows.find((kept) => kept.parentElement === host);
     // WebKit gives screen readers the name an element had when it came into the document: a
-    // row whose name changes is a new row, with the focus if the old one held it.
+    // row whose name has changed is a new row. Not while it has the focus, which a script in a
+    // frame cannot always give back: it is renewed when the focus leaves it.
     const name = rowName(lowest);
-    if (row && ownRows.has(row) && row.getAttribute('aria-label') !== name) {
+    if (row && rowNames.has(row) && rowNames.get(row) !== name && document.activeElement !== row) {
       const fresh = createRow(name);
-      const focused = document.activeElement === row;
       row.replaceWith(fresh);
       row = fresh;
-      if (focused) fresh.focus();
     }
     if (!row) row = createRow(name);
     if (row.parentElement !== host) {
@@ -740,7 +742,10 @@
     row.setAttribute('type', 'button');
     row.setAttribute('aria-label', name);
     row.setAttribute(ACCOUNT, '1');
+    rowNames.set(row, name);
     row.addEventListener('click', onToggle);
+    // A name that changed while the row had the focus is renewed once the focus has left.
+    row.addEventListener('blur', schedule);
     // The agent closes its own menus on presses that bubble up; a press on the row is ours.
     row.addEventListener('pointerdown', (event) => event.stopPropagation());
     return row;

@@ -186,10 +186,11 @@ class EndToEndSessionTest(unittest.TestCase):
         self.frame, token = self.sign_in_with_the_prefilled_account()
         s.switch_to_frame(self.frame)
         self.check_the_agent_page_is_rebranded()
-        row = self.check_the_row_shows_the_account(token)
+        self.check_the_row_shows_the_account(token)
         self.check_the_row_tone_follows_the_share()
 
-        self.open_the_panel_from_the_row(row)
+        # A new share makes a new row element (screen readers learn a name only with its element).
+        self.open_the_panel_from_the_row(s.find(ROW))
         self.switch_the_free_day_on(token)
 
         # A press elsewhere in the frame closes the panel.

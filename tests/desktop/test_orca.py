@@ -4,13 +4,10 @@ dummy module, and the keyboard alone (orca_reader.py). What Orca says is read fr
 The walk is one table of steps: the keys pressed, then words Orca must say before the next step.
 Words are the page's own text; Orca's own words (role names) follow the desktop's language.
 """
-import json
 import subprocess
 import time
 import unittest
-import urllib.request
 
-from local_stand import AGENT
 from orca_reader import Orca
 from support import TITLE, StandSession
 
@@ -18,6 +15,8 @@ REFUSED = "Неверный e-mail или пароль"
 LOADING = "Загрузка агента…"
 MESSAGE_BOX = "Сообщение для агента"
 RESTARTED = "Страница перезапущена для программы чтения с экрана."
+# How often the shell page asks for the limits.
+LIMITS_POLL_S = 15
 # Orca says this of a native widget without a name that cannot be used.
 DEAD_STOP = "grayed"
 
@@ -68,14 +67,6 @@ class OrcaTest(StandSession, unittest.TestCase):
             self.type(typed)
         return said
 
-    def spend_limits(self):
-        """Sends the agent a message as its page does; the agent charges the bound account."""
-        request = urllib.request.Request(
-            f"{AGENT}/api/chat", data=json.dumps({"text": "hello"}).encode(),
-            headers={"Content-Type": "application/json"}, method="POST")
-        with urllib.request.urlopen(request, timeout=10) as answer:
-            self.assertEqual(answer.status, 200)
-
     def test_the_walk_from_sign_in_to_the_panel_is_heard(self):
         orca = self.enterContext(Orca(self.desktop))
         self.start()
@@ -95,11 +86,12 @@ class OrcaTest(StandSession, unittest.TestCase):
             (("ctrl+a",), (), "test90817"),
             # The cover, then a place inside the agent's page: its message box.
             (("Return",), (LOADING, MESSAGE_BOX), None),
-            # The row says the address and the share.
-            (("shift+Tab",), (f"{email}, 100%, Аккаунт и лимиты",), None),
-            # A message to the agent spends part of the limits: at the next poll the row, still
-            # focused, says the new share.
-            ("spend", (f"{email}, 9",), None),
+            # A message to the agent spends part of the limits; once the shell page has asked
+            # for them again, the row says the address and the new share.
+            ((), (), "hello"),
+            (("Return",), (), None),
+            ("wait", (), None),
+            (("shift+Tab",), (f"{email}, 9", "Аккаунт и лимиты"), None),
             # The panel says what it shows, and its lines come one by one with the arrows.
             (("Return",), ("Аккаунт и лимиты", "5 часов: 9"), None),
             (("Down",), (email,), None),
@@ -118,10 +110,8 @@ class OrcaTest(StandSession, unittest.TestCase):
         ]
         for keys, words, typed in walk:
             since = orca.mark()
-            if keys == "spend":
-                self.spend_limits()
-                for word in words:
-                    orca.wait_to_say(word, since, timeout=40)
+            if keys == "wait":
+                time.sleep(LIMITS_POLL_S + 3)
                 continue
             if typed is not None:
                 self.step(orca, keys, *words, typed=typed)
@@ -129,7 +119,7 @@ class OrcaTest(StandSession, unittest.TestCase):
                 continue
             if not words:
                 self.press(*keys)
-                time.sleep(1)
+                time.sleep(1 if keys else 3)
                 continue
             said = self.step(orca, keys, *words)
             self.assertFalse([s for s in orca.said_since(since) if DEAD_STOP in s],

@@ -193,7 +193,7 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
                     and "expanded" in row(nodes)["states"], "the focus in the open panel")
                 # More presses than the panel has controls: the focus goes round inside it.
                 held = [focused(nodes)]
-                for _ in range(7):
+                for _ in range(12):
                     self.press("Tab")
                     nodes = self.wait_for_focus(lambda node, _: node["path"] != held[-1]["path"],
                                                 "the focus moved by Tab")
