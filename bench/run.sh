@@ -4,7 +4,8 @@
 # Environment: ZELVORA_BUILD_DIR (default build/), BENCH_RUNS (start-up rounds, default 10),
 # BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_STREAM_SECONDS (integration
 # script while a reply streams, default 10), BENCH_HANDOFF_RUNS (default 25),
-# BENCH_PARTS_RUNS (memory of each part, default 5).
+# BENCH_PARTS_RUNS (memory of each part, default 5), BENCH_SPEECH_RUNS (Escape to speech under
+# Orca, default 5).
 # Needs the stand's ports 127.0.0.1:4000 and :3080 for the start-up part (it waits for
 # /tmp/zelvora-ports.lock). The report, its JSON and the chart go to BUILD/bench-report/.
 set -uo pipefail
@@ -75,6 +76,14 @@ if [ -f bench/integration-bench.mjs ]; then
     50,500,5000 "$REST_SECONDS" "$STREAM_SECONDS"
 else
   not_available "$INTEGRATION_TITLE"
+fi
+
+SPEECH_TITLE="Escape to speech under Orca: zelvora, Chromium (--app)"
+if command -v orca >/dev/null && [ -f bench/speech.py ]; then
+  section "$SPEECH_TITLE" env ZELVORA_BUILD_DIR="$BUILD" /usr/bin/python3 bench/speech.py \
+    "${BENCH_SPEECH_RUNS:-5}"
+else
+  not_available "$SPEECH_TITLE"
 fi
 
 if [ -x "$BUILD/assets_bench" ]; then

@@ -146,6 +146,7 @@ class PageSupervisorTest : public ::testing::Test {
     };
     spec.pages.web_process_crashed = [] { return std::string("<title>crashed</title>"); };
     spec.started_handler = "zelvoraShell";
+    spec.reader_restart_fragment = "restarted-for-reader";
     supervisor_ = std::make_unique<PageSupervisor>(view_.get(), std::move(spec));
   }
   void TearDown() override {
@@ -230,6 +231,9 @@ TEST_F(PageSupervisorTest, ARestartShowsTheSamePageOnlyForNewEventsAndWithinItsB
     reader_registers(step.events);
     if (restarts) {
       EXPECT_TRUE(run_until([&] { return gateway_.loads() > loads; }, seconds(20))) << step.what;
+      // The page learns why it came again.
+      EXPECT_TRUE(g_str_has_suffix(webkit_web_view_get_uri(view_.get()), "#restarted-for-reader"))
+          << webkit_web_view_get_uri(view_.get());
     } else {
       run_for(std::chrono::milliseconds(2500));
     }
