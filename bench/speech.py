@@ -85,6 +85,12 @@ class Client:
         time.sleep(4)
         self.say(ROW_WORDS, ("shift+Tab",))
 
+    def measure(self, runs):
+        """Signs in in the window titled "Zelvora", then closes the panel `runs` times."""
+        self.activate("Zelvora")
+        self.walk_to_the_row()
+        return self.rounds(runs)
+
     def rounds(self, runs):
         figures = []
         for _ in range(runs):
@@ -103,10 +109,7 @@ def zelvora(desktop, orca, runs):
     build = os.environ.get("ZELVORA_BUILD_DIR", os.path.join(REPO, "build"))
     app = desktop.launch(program=os.path.join(build, "zelvora"))
     try:
-        client = Client(desktop, orca)
-        client.activate("Zelvora")
-        client.walk_to_the_row()
-        return client.rounds(runs)
+        return Client(desktop, orca).measure(runs)
     finally:
         end_process(app.process)
 
@@ -138,10 +141,7 @@ def chromium(desktop, orca, runs):
         env=desktop.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     try:
-        client = Client(desktop, orca)
-        client.activate("Zelvora")
-        client.walk_to_the_row()
-        return client.rounds(runs)
+        return Client(desktop, orca).measure(runs)
     finally:
         end_process(browser)
         shutil.rmtree(scratch, ignore_errors=True)
