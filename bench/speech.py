@@ -81,8 +81,9 @@ class Client:
         time.sleep(3)
         for words in ("Вход", "Регистрация", "Email"):
             self.say(words, ("Tab",))
-        self.say("Загрузка агента", ("Return",))
-        time.sleep(4)
+        # The cover, then the agent's page with its message box focused.
+        self.key("Return")
+        time.sleep(8)
         self.say(ROW_WORDS, ("shift+Tab",))
 
     def measure(self, runs):
@@ -135,7 +136,8 @@ def chromium(desktop, orca, runs):
     extension = content_script_extension(os.path.join(scratch, "extension"))
     browser = subprocess.Popen(
         ["/usr/bin/chromium", f"--app={START_ADDRESS}", f"--user-data-dir={scratch}/data",
-         "--no-first-run", "--disable-gpu", "--disable-sync", "--disable-component-update",
+         "--no-sandbox", "--no-first-run", "--disable-gpu", "--disable-sync",
+         "--disable-component-update",
          "--force-renderer-accessibility", f"--load-extension={extension}",
          "--disable-features=DisableLoadExtensionCommandLineSwitch"],
         env=desktop.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
