@@ -43,7 +43,7 @@ def log_time(line):
 def escape_to_speech_ms(orca, since_line):
     """Milliseconds from Orca taking the first Escape after `since_line` to its first utterance
     naming the row, or None."""
-    lines = orca._log_text().splitlines()[since_line:]
+    lines = orca.log_lines()[since_line:]
     taken = None
     for index, line in enumerate(lines):
         if taken is None:
@@ -97,7 +97,7 @@ class Client:
         for _ in range(runs):
             self.say("ЛИМИТЫ", ("Return",))
             time.sleep(1)
-            since_line = len(self.orca._log_text().splitlines())
+            since_line = len(self.orca.log_lines())
             self.say(ROW_WORDS, ("Escape",))
             figure = escape_to_speech_ms(self.orca, since_line)
             if figure is not None:

@@ -38,7 +38,7 @@
   const SIDEBAR = '[data-slot="sidebar"]';
   const FOOTER_ACTION = '[data-slot="sidebar.footer.action"]';
   const ROW = `[${ACCOUNT}]`;
-  const PAGE_FIELDS = '[autofocus], textarea, input, [contenteditable="true"]';
+  const PAGE_FIELDS = 'textarea, input';
   const TABBABLE = 'a[href], button, input, select, textarea, iframe, [tabindex], [contenteditable="true"]';
   // Fields whose text is kept for a restart; never a password.
   const KEPT_INPUT_TYPES = ['', 'text', 'email', 'search', 'url', 'tel', 'number'];

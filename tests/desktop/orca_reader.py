@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 from harness import wait_until
 from processes import end_process
@@ -81,6 +80,10 @@ class Orca:
             end_process(self.process)
         self.process = None
 
+    def log_lines(self):
+        """Orca's debug log so far, a line each."""
+        return self._log_text().splitlines()
+
     def _log_text(self):
         try:
             with open(self.log, encoding="utf-8", errors="replace") as f:
@@ -91,7 +94,7 @@ class Orca:
     def spoken(self):
         """Every utterance so far, in order."""
         said = []
-        for line in self._log_text().splitlines():
+        for line in self.log_lines():
             match = SPEECH_LINE.search(line)
             if match:
                 said.append(match.group(1))
@@ -113,14 +116,3 @@ class Orca:
         except AssertionError as missing:
             raise AssertionError(f"{missing}; it said {self.said_since(since)!r}") from None
         return self.said_since(since)
-
-    def quiet(self, seconds=1.0):
-        """Waits until Orca has said nothing for `seconds`."""
-        last = self.mark()
-        settled = time.monotonic()
-        while time.monotonic() - settled < seconds:
-            time.sleep(0.2)
-            now = self.mark()
-            if now != last:
-                last = now
-                settled = time.monotonic()
