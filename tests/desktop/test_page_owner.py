@@ -139,9 +139,12 @@ GUEST_PAGE = b"""<!doctype html><title>guest</title>
 button, a { display: block; box-sizing: border-box; width: 100%%; height: 50%%; }</style>
 <button onclick="top.location = '/phish'">by script</button>
 <a target="_top" href="/phish">by link</a>"""
-# Every top document reports its title.
-REPORT_SCRIPT = """if (window === window.top) document.addEventListener('DOMContentLoaded', () =>
-  fetch('http://127.0.0.1:%d/report?' + encodeURIComponent(document.title), {mode: 'no-cors'}));
+# Every top document reports its title; a frame reports its own once it has loaded, so that a
+# click meets its buttons laid out.
+REPORT_SCRIPT = """const report = () =>
+  fetch('http://127.0.0.1:%d/report?' + encodeURIComponent(document.title), {mode: 'no-cors'});
+if (window === window.top) document.addEventListener('DOMContentLoaded', report);
+else window.addEventListener('load', report);
 """
 
 
@@ -197,7 +200,7 @@ class TopDocumentTest(unittest.TestCase):
         app = desktop.launch([f"http://127.0.0.1:{origins.port}/app/", script.name],
                              program=start_page_host())
         window = desktop.wait_for_window(TITLE, app=app)
-        origins.wait_for(lambda paths: "/report?start" in paths and "/guest" in paths,
+        origins.wait_for(lambda paths: "/report?start" in paths and "/report?guest" in paths,
                          "the start page and its frame")
         x, y, width, height = desktop.window_geometry(window)
         for name, at in (("by script", y + height // 4), ("by link", y + 3 * height // 4)):
