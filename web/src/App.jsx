@@ -37,6 +37,8 @@ export default function App() {
   // The agent's page hears it with the focus it is first given: its field then says so.
   const restartedForReader = useRef(null);
   if (restartedForReader.current === null) restartedForReader.current = takeReaderRestartMark();
+  // Only the frame's first page after that restart is told of it; any later page is not.
+  const frameAfterRestart = useRef(restartedForReader.current);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
@@ -69,7 +71,7 @@ export default function App() {
   }, []);
 
   const postAccount = () => {
-    postToFrame(profileMessage(profile));
+    postToFrame(profileMessage(profile, frameAfterRestart.current));
     postToFrame(limitsMessage(profile, limits));
   };
 
@@ -108,6 +110,7 @@ export default function App() {
 
   function onFrameLoad() {
     postAccount();
+    frameAfterRestart.current = false;
   }
 
   // Focusing the frame focuses its page, not the element inside that had the focus.
@@ -117,6 +120,8 @@ export default function App() {
   }
 
   function signIn(newToken) {
+    // Text kept before the restart was typed in another session: it never comes back here.
+    frameAfterRestart.current = false;
     storeToken(newToken);
     setToken(newToken);
   }
@@ -125,6 +130,7 @@ export default function App() {
   // token held only here, however long it takes to answer.
   function signOut() {
     const ending = token;
+    frameAfterRestart.current = false;
     forgetStoredToken();
     setToken('');
     setProfile(null);

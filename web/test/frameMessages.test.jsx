@@ -126,10 +126,21 @@ describe('messages into the agent frame', () => {
     frame.dispatchEvent(new Event('load'));
     frame.dispatchEvent(new Event('load'));
     const expected = [
-      [{ type: 'zelvora-profile', email: PROFILE.email }, AGENT_ORIGIN],
+      [{ type: 'zelvora-profile', email: PROFILE.email, restartedForReader: false }, AGENT_ORIGIN],
       [{ type: 'zelvora-limits', email: PROFILE.email, windows: LIMITS.windows }, AGENT_ORIGIN],
     ];
     expect(post.mock.calls).toEqual([...expected, ...expected]);
+  });
+
+  it('tells only the first page loaded in the frame after a restart for a reader that it was one', async () => {
+    window.history.replaceState(null, '', '#restarted-for-reader');
+    const { frame, agentWindow } = await openAgent();
+    const post = vi.spyOn(agentWindow, 'postMessage').mockImplementation(() => {});
+    frame.dispatchEvent(new Event('load'));
+    frame.dispatchEvent(new Event('load'));
+    const restarted = post.mock.calls.filter(([message]) => message.type === 'zelvora-profile')
+      .map(([message]) => message.restartedForReader);
+    expect(restarted).toEqual([true, false]);
   });
 
   it('posts the panel state when it changes, and profile and limits when the limits change', async () => {
