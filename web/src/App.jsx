@@ -37,7 +37,8 @@ export default function App() {
   // The agent's page hears it with the focus it is first given: its field then says so.
   const restartedForReader = useRef(null);
   if (restartedForReader.current === null) restartedForReader.current = takeReaderRestartMark();
-  // Only the frame's first page after that restart is told of it; any later page is not.
+  // The frame's pages are told of that restart until one is up; any later page is not. A page
+  // given up before then has put the text back in its field, which keeps it again for the next.
   const frameAfterRestart = useRef(restartedForReader.current);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
@@ -78,6 +79,10 @@ export default function App() {
   useEffect(postAccount, [profile, limits, runtime]);
 
   useEffect(() => {
+    if (frameReady) frameAfterRestart.current = false;
+  }, [frameReady]);
+
+  useEffect(() => {
     postToFrame(accountStateMessage(panelOpen));
   }, [panelOpen, postToFrame]);
 
@@ -110,7 +115,6 @@ export default function App() {
 
   function onFrameLoad() {
     postAccount();
-    frameAfterRestart.current = false;
   }
 
   // Focusing the frame focuses its page, not the element inside that had the focus.

@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { panelPositionFor } from '../src/panelPosition.js';
-import { LIMITS, PROFILE, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
+import { LIMITS, PROFILE, agentPageUp, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
 
 const AGENT_ORIGIN = 'http://127.0.0.1:3080';
 
@@ -132,15 +132,17 @@ describe('messages into the agent frame', () => {
     expect(post.mock.calls).toEqual([...expected, ...expected]);
   });
 
-  it('tells only the first page loaded in the frame after a restart for a reader that it was one', async () => {
+  it('tells the pages loaded in the frame after a restart for a reader that it was one, until one is up', async () => {
     window.history.replaceState(null, '', '#restarted-for-reader');
     const { frame, agentWindow } = await openAgent();
     const post = vi.spyOn(agentWindow, 'postMessage').mockImplementation(() => {});
     frame.dispatchEvent(new Event('load'));
+    agentPageUp(frame);
+    await waitFor(() => expect(document.querySelector('.boot-cover')).toBe(null));
     frame.dispatchEvent(new Event('load'));
     const restarted = post.mock.calls.filter(([message]) => message.type === 'zelvora-profile')
       .map(([message]) => message.restartedForReader);
-    expect(restarted).toEqual([true, false]);
+    expect(restarted).toEqual([true, true, false]);
   });
 
   it('posts the panel state when it changes, and profile and limits when the limits change', async () => {
