@@ -44,6 +44,9 @@
   const KEPT_INPUT_TYPES = ['', 'text', 'email', 'search', 'url', 'tel', 'number'];
   const DRAFT_KEY = `zelvora-draft:${location.pathname}`;
   const READER_RESTART = '#restarted-for-reader';
+  /** A page may empty its field only once its message has gone: it is read again this late. */
+  const DRAFT_RECHECK_MS = 1000;
+  const DRAFT_TURNS = ['zelvora-profile', 'zelvora-focus-page'];
   const RESTART_SENTENCE = 'Страница перезапущена для программы чтения с экрана.';
   // A Tab the program presses for this page counts only this soon after the page asked for it.
   const TAB_WAIT_MS = 2000;
@@ -101,6 +104,11 @@
   /** The field whose text came back after a restart, until it takes the focus. */
   /** @type {HTMLElement | null} */
   let restoredField = null;
+  /** This page keeps drafts once the shell page has told it whether it was restarted. */
+  let draftsKept = false;
+  /** The field whose text is kept, to see whether the page emptied it. */
+  /** @type {HTMLInputElement | HTMLTextAreaElement | null} */
+  let draftField = null;
   /** The program restarted this page for a screen reader (the shell page's address says so). */
   let restartedForReader = window.top === window && location.hash === READER_RESTART;
   /**
@@ -118,14 +126,13 @@
     BRAND_SLOTS.map(([slot]) => slotSelector(slot)).join(',') + '{visibility:hidden!important}',
   ));
 
+  // Ahead of the messages' own listener: a draft is back in its field before the field is focused.
+  watchDrafts();
   window.addEventListener('message', onMessage);
   if (window.top !== window) document.addEventListener('pointerdown', onOutsidePress, true);
   document.addEventListener('keydown', onHotKey);
   document.addEventListener('keydown', onProgramTab, true);
   window.addEventListener('keydown', wrapTab);
-  document.addEventListener('input', keepDraft, true);
-  document.addEventListener('focusin', keepDraft, true);
-  document.addEventListener('submit', forgetDraft, true);
 
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start, { once: true });
@@ -136,7 +143,7 @@
   // ---- Start-up and scheduling ----
 
   function start() {
-    restoreDraft();
+    focusPageAtTop();
     try {
       apply();
     } finally {
@@ -971,19 +978,54 @@
   /**
    * Tab from the page's last control goes round to its first, Shift+Tab from the first to the
    * last: leaving the page would land on the window's own widgets, which have nothing to offer.
+   * Only the window's own page goes round, the top document and the frame it shows; a frame
+   * inside that page hands Tab on to the page around it, or it would hold the keyboard.
    * @param {KeyboardEvent} event
    */
   function wrapTab(event) {
     if (event.key !== 'Tab' || event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return;
-    const items = [...document.querySelectorAll(TABBABLE)].filter(tabbable);
-    if (items.length === 0) return;
+    if (window.top !== window && window.parent !== window.top) return;
     const active = document.activeElement;
-    const first = items[0];
-    const last = items[items.length - 1];
-    const target = event.shiftKey ? (active === first ? last : null) : (active === last ? first : null);
+    if (!active || active === document.body || active === document.documentElement) return;
+    // Where a control follows, Tab goes there by itself: the ends of the page are looked for
+    // only from the control Tab would leave the page from.
+    if (nextTabbable(active, event.shiftKey)) return;
+    const target = edgeTabbable(!event.shiftKey);
     if (!target || target === active) return;
     event.preventDefault();
     target.focus();
+  }
+
+  /**
+   * The control Tab (or Shift+Tab) reaches from `element`, in document order; null at the end.
+   * @param {Element} element
+   * @param {boolean} backward
+   */
+  function nextTabbable(element, backward) {
+    const walker = tabWalker();
+    walker.currentNode = element;
+    return /** @type {HTMLElement | null} */ (backward ? walker.previousNode() : walker.nextNode());
+  }
+
+  /**
+   * The page's first control, or its last.
+   * @param {boolean} first
+   */
+  function edgeTabbable(first) {
+    const root = document.documentElement;
+    if (!root) return null;
+    if (first) return nextTabbable(root, false);
+    let last = root;
+    while (last.lastElementChild) last = last.lastElementChild;
+    return tabbable(last) ? /** @type {HTMLElement} */ (last) : nextTabbable(last, true);
+  }
+
+  /** Walks the controls only: the style of anything else is never read. */
+  function tabWalker() {
+    return document.createTreeWalker(document.documentElement, NodeFilter.SHOW_ELEMENT, {
+      acceptNode: (node) => (/** @type {Element} */ (node).matches(TABBABLE) && tabbable(/** @type {Element} */ (node))
+        ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP),
+    });
   }
 
   /** @param {Element} element */
@@ -1033,18 +1075,61 @@
     }
   }
 
+  // ---- Drafts kept for a restart ----
+
   /**
-   * Keeps the field being typed in, and its text, in this tab's session storage: a restart of
-   * the web process (a screen reader that starts later needs one) must not lose them.
+   * What the user is typing outlives a restart of the web process, which a screen reader started
+   * later needs: the agent's page keeps it in its own session storage, and gets it back only
+   * when the shell page says that this load is that restart. Only the frame the shell page shows
+   * keeps one, and only once the shell page has spoken to it: the shell page speaks only to the
+   * agent's origin, so no other page, nested or navigated to, is written into.
+   */
+  function watchDrafts() {
+    if (window.top === window || window.parent !== window.top) return;
+    window.addEventListener('message', onDraftTurn);
+    document.addEventListener('input', keepDraft, true);
+    document.addEventListener('focusin', keepDraft, true);
+    document.addEventListener('submit', forgetDraft, true);
+    // A page that sends without a form empties its field itself, after an Enter or a click.
+    document.addEventListener('keydown', onDraftEnter, true);
+    document.addEventListener('click', recheckDraft, true);
+  }
+
+  /**
+   * The shell page's first word to this page (its profile, or its request for the focus) says
+   * whether this load is a restart for a reader. What an earlier page kept is read then, once,
+   * and put back only for that restart.
+   * @param {MessageEvent} event
+   */
+  function onDraftTurn(event) {
+    const data = event.data;
+    if (draftsKept || event.source !== window.parent) return;
+    if (typeof data !== 'object' || data === null || !DRAFT_TURNS.includes(data.type)) return;
+    draftsKept = true;
+    const draft = takeDraft();
+    if (draft && data.restartedForReader === true) restoreDraft(draft);
+  }
+
+  /**
+   * Keeps the field being typed in and its text; an emptied field keeps nothing.
    * @param {Event} event
    */
   function keepDraft(event) {
     const field = event.target;
-    if (!(field instanceof HTMLElement) || !isKeptField(field)) return;
-    const input = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (field);
+    if (!draftsKept || !(field instanceof HTMLElement) || !isKeptField(field)) return;
+    draftField = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (field);
+    saveDraft();
+  }
+
+  function saveDraft() {
+    const input = draftField;
+    if (!input || !input.value) {
+      forgetDraft();
+      return;
+    }
     try {
       sessionStorage.setItem(DRAFT_KEY, JSON.stringify({
-        field: fieldKey(field),
+        field: fieldKey(input),
         value: input.value,
         start: input.selectionStart,
         end: input.selectionEnd,
@@ -1054,7 +1139,7 @@
     }
   }
 
-  /** A sent form's text is not a draft any more. */
+  /** Sent text is not a draft any more. */
   function forgetDraft() {
     try {
       sessionStorage.removeItem(DRAFT_KEY);
@@ -1063,41 +1148,51 @@
     }
   }
 
+  /** @param {KeyboardEvent} event */
+  function onDraftEnter(event) {
+    if (event.key === 'Enter' && event.target === draftField) recheckDraft();
+  }
+
   /**
-   * Puts the kept text back into its field. A page that renders its fields by script gets them
-   * a moment after it has loaded: the field is looked for a few times.
+   * Reads the kept field again once the page has handled the key or click, and a moment later
+   * for a page that empties it only when its request has gone.
    */
-  function restoreDraft(tries = 30) {
-    if (restoreDraftNow() || tries <= 0) {
-      if (restartedForReader && window.top === window) focusPageAtTop();
+  function recheckDraft() {
+    if (!draftField) return;
+    setTimeout(saveAgain, 0);
+    setTimeout(saveAgain, DRAFT_RECHECK_MS);
+  }
+
+  function saveAgain() {
+    if (draftField && draftField.isConnected) saveDraft();
+  }
+
+  /** @returns {{field: string, value: string, start?: number, end?: number} | null} */
+  function takeDraft() {
+    try {
+      const draft = JSON.parse(sessionStorage.getItem(DRAFT_KEY) || 'null');
+      sessionStorage.removeItem(DRAFT_KEY);
+      return draft && typeof draft.field === 'string' && typeof draft.value === 'string' ? draft : null;
+    } catch {
+      return null;
+    }
+  }
+
+  /**
+   * Puts the text back into its field. A page that renders its fields by script gets them a
+   * moment after it has loaded: the field is looked for a few times.
+   * @param {{field: string, value: string, start?: number, end?: number}} draft
+   */
+  function restoreDraft(draft, tries = 30) {
+    const field = fieldByKey(draft.field);
+    if (!(field instanceof HTMLElement) || !isKeptField(field)) {
+      if (tries > 0) setTimeout(() => restoreDraft(draft, tries - 1), 100);
       return;
     }
-    setTimeout(() => restoreDraft(tries - 1), 100);
-  }
-
-  /** The shell page itself, restarted for a screen reader, focuses its own first field. */
-  function focusPageAtTop() {
-    const active = document.activeElement;
-    if (active && active !== document.body) return;
-    const field = restoredField && restoredField.isConnected ? restoredField : firstField();
-    if (field) focusField(field);
-  }
-
-  /** @returns {boolean} whether there was nothing more to wait for */
-  function restoreDraftNow() {
-    let draft = null;
-    try {
-      draft = JSON.parse(sessionStorage.getItem(DRAFT_KEY) || 'null');
-    } catch {
-      return true;
-    }
-    if (!draft || typeof draft.field !== 'string' || typeof draft.value !== 'string') return true;
-    const field = fieldByKey(draft.field);
-    if (!(field instanceof HTMLElement) || !isKeptField(field)) return false;
     const input = /** @type {HTMLInputElement | HTMLTextAreaElement} */ (field);
-    if (draft.value && input.value !== draft.value) {
+    if (input.value !== draft.value) {
       // The value setter of the element's own class: a page's framework that wraps `value`
-      // then hears the input event as the user's typing.
+      // then hears the input event as the user's typing, and the text is kept again.
       const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(input), 'value')?.set;
       if (setter) setter.call(input, draft.value);
       else input.value = draft.value;
@@ -1109,11 +1204,15 @@
       }
     }
     restoredField = field;
-    // At the top the page is its own: its field takes the focus at once.
-    if (window.top === window && (!document.activeElement || document.activeElement === document.body)) {
-      focusField(field);
-    }
-    return true;
+  }
+
+  /** The shell page itself, restarted for a screen reader, focuses its own first field. */
+  function focusPageAtTop() {
+    if (!restartedForReader || window.top !== window) return;
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    const field = firstField();
+    if (field) focusField(field);
   }
 
   // ---- Repaint work-around ----

@@ -14,10 +14,9 @@ const USAGE = `usage: node stand/main.mjs [--gateway-port N] [--agent-port N] [-
 Environment: STAND_GATEWAY_PORT, STAND_AGENT_PORT, STAND_DATA_DIR, ZELVORA_DEMO_EMAIL,
 ZELVORA_DEMO_PASSWORD, ZELVORA_ZNT_BIND_TOKEN, STAND_SESSION_TTL_HOURS, STAND_DIST_DIR,
 STAND_LOGO_FILE, STAND_AGENT_KEY (required with --only: both servers must share it),
-STAND_SIGNIN_EMAIL_FAILURES (default 5), STAND_SIGNIN_CLIENT_FAILURES (30),
-STAND_SIGNIN_LOCK_SECONDS (300), STAND_SIGNIN_SLOWDOWN_MS (250): refused sign-ins and
-registrations allowed per e-mail and per client before a pause, its length, and the delay
-added for each earlier failure,
+STAND_SIGNIN_EMAIL_FAILURES (default 5), STAND_SIGNIN_LOCK_SECONDS (300),
+STAND_SIGNIN_SLOWDOWN_MS (250): refused sign-ins and registrations allowed per e-mail before a
+pause, its length, and the delay added for each earlier failure of the e-mail or the client,
 STAND_EXIT_WITH_STDIN=1 (end when standard input closes).`;
 
 function fail(message) {

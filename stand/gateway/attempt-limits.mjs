@@ -1,7 +1,10 @@
-// Limits on guessing: refused sign-ins (or registrations) are counted per e-mail and per client
-// address. Each counted failure slows the next attempt a little; at the limit the attempt is
-// refused with 429 until the pause since the last failure has passed. An attempt counts from
-// the moment it starts, so a burst of parallel guesses meets the limit as a series would.
+// Limits on guessing. Refused sign-ins (or registrations) are counted per e-mail and per client
+// address. An e-mail that has used up its failures is refused with 429, right password or not,
+// until the pause since its last failure has passed: guessing one account's password stays slow.
+// The client's failures only slow its attempts down, a little more for each, up to a few seconds:
+// every local program is the same client (127.0.0.1), so a flood of failures for other e-mails
+// must never keep an account's owner out. An attempt counts from the moment it starts, so a burst
+// of parallel guesses at one e-mail meets its limit as a series would.
 import { setTimeout as delay } from 'node:timers/promises';
 import { HttpError } from '../lib/http.mjs';
 import { normalizeEmail } from './accounts.mjs';
@@ -25,10 +28,14 @@ export function waitText(ms) {
   return `через ${minutes} ${plural(minutes, 'минуту', 'минуты', 'минут')}`;
 }
 
-export function createAttemptLimits(settings, { clock }) {
+/**
+ * `sleep(ms)` waits before a slowed attempt (a timer unless a test gives its own).
+ */
+export function createAttemptLimits(settings, { clock, sleep = delay }) {
   const failures = new Map(); // key → { count, until }
 
-  // Expired entries are dropped when read, and all at once when many have gathered.
+  // Expired entries are dropped when read, and all at once when many have gathered. Each entry
+  // costs its attempt a password hash, which bounds how many a pause can gather.
   function sweep() {
     if (failures.size < SWEEP_SIZE) return;
     for (const [key, entry] of failures) if (entry.until <= clock()) failures.delete(key);
@@ -40,42 +47,36 @@ export function createAttemptLimits(settings, { clock }) {
     return failures.get(key);
   }
 
-  function keysOf(action, req, body) {
-    const keys = [{ key: `${action} client ${req.socket.remoteAddress}`, limit: settings.signInClientFailures }];
-    if (typeof body.email === 'string') {
-      keys.push({ key: `${action} email ${normalizeEmail(body.email)}`, limit: settings.signInEmailFailures, email: true });
-    }
-    return keys;
+  function refusal(waitMs) {
+    return new HttpError(429, `Слишком много неудачных попыток. Попробуйте снова ${waitText(waitMs)}.`,
+      { 'Retry-After': String(Math.max(1, Math.ceil(waitMs / 1000))) });
   }
 
   /**
-   * Runs `work` (sign-in or registration, `action`) for the request unless its e-mail or client
-   * has used up its failures; a success clears the e-mail's failures and does not count.
+   * Runs `work` (sign-in or registration, `action`) for the request unless its e-mail has used
+   * up its failures; a success clears the e-mail's failures and does not count.
    */
   return async function limited(action, req, body, work) {
     sweep();
-    const keys = keysOf(action, req, body);
+    const client = `${action} client ${req.socket.remoteAddress}`;
+    const account = typeof body.email === 'string' ? `${action} email ${normalizeEmail(body.email)}` : null;
     const now = clock();
-    const blocked = keys.map(({ key, limit }) => ({ entry: current(key), limit }))
-      .filter(({ entry, limit }) => entry && entry.count >= limit).map(({ entry }) => entry);
-    if (blocked.length > 0) {
-      const waitMs = Math.max(...blocked.map((entry) => entry.until)) - now;
-      throw new HttpError(429, `Слишком много неудачных попыток. Попробуйте снова ${waitText(waitMs)}.`,
-        { 'Retry-After': String(Math.max(1, Math.ceil(waitMs / 1000))) });
-    }
-    const earlier = Math.max(0, ...keys.map(({ key }) => current(key)?.count ?? 0));
-    for (const { key } of keys) {
+    const spent = account && current(account);
+    if (spent && spent.count >= settings.signInEmailFailures) throw refusal(spent.until - now);
+    const keys = account ? [client, account] : [client];
+    const earlier = Math.max(0, ...keys.map((key) => current(key)?.count ?? 0));
+    for (const key of keys) {
       const entry = current(key) ?? { count: 0 };
       failures.set(key, { count: entry.count + 1, until: now + settings.signInLockMs });
     }
     if (earlier > 0 && settings.signInSlowdownMs > 0) {
-      await delay(Math.min(earlier, MAX_SLOWDOWN_STEPS) * settings.signInSlowdownMs);
+      await sleep(Math.min(earlier, MAX_SLOWDOWN_STEPS) * settings.signInSlowdownMs);
     }
     const result = await work();
-    for (const { key, email } of keys) {
+    for (const key of keys) {
       const entry = current(key);
       if (!entry) continue;
-      if (email || entry.count <= 1) failures.delete(key);
+      if (key === account || entry.count <= 1) failures.delete(key);
       else entry.count -= 1;
     }
     return result;

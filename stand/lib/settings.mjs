@@ -68,10 +68,9 @@ export function resolveSettings({ env = process.env, options = {}, shared = read
     // embedded copy: the only other page and name the servers deal with.
     shellOrigin: shared.gatewayOrigin,
     appHttpHost: shared.appHttpHost,
-    // Sign-in and registration: refused failures per e-mail and per client before a pause
-    // of signInLockMs, and the delay added to an attempt for every earlier failure.
+    // Sign-in and registration: refused failures per e-mail before a pause of signInLockMs, and
+    // the delay added to an attempt for every earlier failure of its e-mail or of its client.
     signInEmailFailures: count('STAND_SIGNIN_EMAIL_FAILURES', 5),
-    signInClientFailures: count('STAND_SIGNIN_CLIENT_FAILURES', 30),
     signInLockMs: count('STAND_SIGNIN_LOCK_SECONDS', 300) * 1000,
     signInSlowdownMs: count('STAND_SIGNIN_SLOWDOWN_MS', 250),
   };

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { waitText } from '../gateway/attempt-limits.mjs';
+import { createAttemptLimits, waitText } from '../gateway/attempt-limits.mjs';
+import { HttpError } from '../lib/http.mjs';
 import { DEMO, DAY, startGateway } from './support.mjs';
 
 describe('accounts and sessions', () => {
@@ -130,17 +131,15 @@ describe('guessing passwords', () => {
   let gw;
   const wrong = { email: DEMO.email, password: 'wrong-password' };
   const attempt = (path, body) => gw.call(path, { method: 'POST', body });
+  // The shipped limits (5 failures per e-mail, a pause of 5 minutes), slowed by 1 ms a step.
   before(async () => {
     gw = await startGateway({
-      env: {
-        STAND_SIGNIN_EMAIL_FAILURES: '3', STAND_SIGNIN_CLIENT_FAILURES: '6',
-        STAND_SIGNIN_LOCK_SECONDS: '120', STAND_SIGNIN_SLOWDOWN_MS: '1',
-      },
+      env: { STAND_SIGNIN_EMAIL_FAILURES: '5', STAND_SIGNIN_LOCK_SECONDS: '300', STAND_SIGNIN_SLOWDOWN_MS: '1' },
     });
   });
   after(() => gw.remove());
   // Each test starts once the pause of the one before has passed.
-  beforeEach(() => { gw.clock.now += 121 * 1000; });
+  beforeEach(() => { gw.clock.now += 301 * 1000; });
 
   const refusedLater = (answer, retryAfter, when) => {
     assert.equal(answer.status, 429);
@@ -148,41 +147,59 @@ describe('guessing passwords', () => {
     assert.match(answer.body.message, new RegExp(`Попробуйте снова ${when}`));
   };
 
-  test('the failure past the limit for one e-mail is refused until the pause ends, right password or not', async () => {
-    for (let i = 0; i < 3; i += 1) assert.equal((await attempt('/auth/login', wrong)).status, 401);
-    refusedLater(await attempt('/auth/login', DEMO), '120', 'через 2 минуты');
-    gw.clock.now += 90 * 1000;
+  test('the sixth guess at one account is refused until the pause ends, right password or not', async () => {
+    for (let i = 0; i < 5; i += 1) assert.equal((await attempt('/auth/login', wrong)).status, 401);
+    refusedLater(await attempt('/auth/login', wrong), '300', 'через 5 минут');
+    refusedLater(await attempt('/auth/login', DEMO), '300', 'через 5 минут');
+    gw.clock.now += 270 * 1000;
     refusedLater(await attempt('/auth/login', wrong), '30', 'через 30 секунд');
     gw.clock.now += 30 * 1000;
     assert.equal((await attempt('/auth/login', DEMO)).status, 200);
   });
 
   test('a success clears the count for its e-mail', async () => {
-    for (const [body, status] of [[wrong, 401], [wrong, 401], [DEMO, 200], [wrong, 401], [wrong, 401], [wrong, 401]]) {
-      assert.equal((await attempt('/auth/login', body)).status, status);
-    }
-    assert.equal((await attempt('/auth/login', wrong)).status, 429);
+    const series = [[wrong, 401], [wrong, 401], [DEMO, 200], ...Array(5).fill([wrong, 401]), [wrong, 429]];
+    for (const [body, status] of series) assert.equal((await attempt('/auth/login', body)).status, status);
   });
 
-  test('one client spreading its guesses over many e-mails meets the client limit', async () => {
-    for (let i = 0; i < 6; i += 1) {
+  test('a flood of failures for made-up e-mails from this machine never keeps an account out', async () => {
+    for (let i = 0; i < 32; i += 1) {
       assert.equal((await attempt('/auth/login', { email: `n${i}@example.org`, password: 'x' })).status, 401);
+      assert.equal((await attempt('/auth/register', { email: `n${i}@example.org`, password: 'x' })).status, 400);
     }
-    assert.equal((await attempt('/auth/login', { email: 'fresh@example.org', password: 'x' })).status, 429);
-    // Registration keeps its own count.
+    assert.equal((await attempt('/auth/login', DEMO)).status, 200);
     assert.equal((await attempt('/auth/register', { email: 'fresh@example.org', password: 'secret-1' })).status, 201);
   });
 
   test('guesses sent all at once count as a series would', async () => {
     const answers = await Promise.all(Array.from({ length: 10 }, () => attempt('/auth/login', wrong)));
     const statuses = answers.map((a) => a.status).sort();
-    assert.deepEqual(statuses, [401, 401, 401, 429, 429, 429, 429, 429, 429, 429]);
+    assert.deepEqual(statuses, [...Array(5).fill(401), ...Array(5).fill(429)]);
   });
 
   test('registration is limited the same way', async () => {
-    for (let i = 0; i < 3; i += 1) assert.equal((await attempt('/auth/register', DEMO)).status, 409);
-    refusedLater(await attempt('/auth/register', DEMO), '120', 'через 2 минуты');
+    for (let i = 0; i < 5; i += 1) assert.equal((await attempt('/auth/register', DEMO)).status, 409);
+    refusedLater(await attempt('/auth/register', DEMO), '300', 'через 5 минут');
   });
+});
+
+test('failures slow the next attempts of their client, up to a cap, and end with the pause', async () => {
+  const clock = { now: 0 };
+  const slept = [];
+  const limited = createAttemptLimits(
+    { signInEmailFailures: 5, signInLockMs: 300_000, signInSlowdownMs: 250 },
+    { clock: () => clock.now, sleep: async (ms) => { slept.push(ms); } },
+  );
+  const req = { socket: { remoteAddress: '127.0.0.1' } };
+  const refused = () => { throw new HttpError(401, 'Неверный e-mail или пароль'); };
+  for (let i = 0; i < 10; i += 1) {
+    await assert.rejects(limited('login', req, { email: `n${i}@example.org` }, refused), { status: 401 });
+  }
+  assert.equal(await limited('login', req, { email: DEMO.email }, () => 'token'), 'token');
+  assert.deepEqual(slept, [250, 500, 750, 1000, 1250, 1500, 1750, 2000, 2000, 2000]);
+  clock.now += 300_000;
+  await limited('login', req, { email: DEMO.email }, () => 'token');
+  assert.equal(slept.length, 10);
 });
 
 test('the wait is said in Russian with the right word form', () => {

@@ -15,7 +15,7 @@ export const DAY = 24 * HOUR;
 
 // Tests sign in wrongly and in parallel on purpose; only the limits' own tests tighten these.
 export const GENEROUS_ATTEMPT_LIMITS = {
-  STAND_SIGNIN_EMAIL_FAILURES: '1000', STAND_SIGNIN_CLIENT_FAILURES: '1000', STAND_SIGNIN_SLOWDOWN_MS: '0',
+  STAND_SIGNIN_EMAIL_FAILURES: '1000', STAND_SIGNIN_SLOWDOWN_MS: '0',
 };
 
 export function tempDir() {

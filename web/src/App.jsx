@@ -37,6 +37,9 @@ export default function App() {
   // The agent's page hears it with the focus it is first given: its field then says so.
   const restartedForReader = useRef(null);
   if (restartedForReader.current === null) restartedForReader.current = takeReaderRestartMark();
+  // The frame's pages are told of that restart until one is up; any later page is not. A page
+  // given up before then has put the text back in its field, which keeps it again for the next.
+  const frameAfterRestart = useRef(restartedForReader.current);
   // Lets answers to the user's own requests see whether the session they belong to still holds.
   const tokenRef = useRef(token);
   const agentAddress = runtime?.znt_url || '';
@@ -69,11 +72,15 @@ export default function App() {
   }, []);
 
   const postAccount = () => {
-    postToFrame(profileMessage(profile));
+    postToFrame(profileMessage(profile, frameAfterRestart.current));
     postToFrame(limitsMessage(profile, limits));
   };
 
   useEffect(postAccount, [profile, limits, runtime]);
+
+  useEffect(() => {
+    if (frameReady) frameAfterRestart.current = false;
+  }, [frameReady]);
 
   useEffect(() => {
     postToFrame(accountStateMessage(panelOpen));
@@ -117,6 +124,8 @@ export default function App() {
   }
 
   function signIn(newToken) {
+    // Text kept before the restart was typed in another session: it never comes back here.
+    frameAfterRestart.current = false;
     storeToken(newToken);
     setToken(newToken);
   }
@@ -125,6 +134,7 @@ export default function App() {
   // token held only here, however long it takes to answer.
   function signOut() {
     const ending = token;
+    frameAfterRestart.current = false;
     forgetStoredToken();
     setToken('');
     setProfile(null);

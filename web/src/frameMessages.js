@@ -1,6 +1,8 @@
 // Messages the page sends into the agent frame, and reads back from it.
-export function profileMessage(profile) {
-  return { type: 'zelvora-profile', email: profile?.email ?? '' };
+// The first profile a page in the frame hears also says whether the program restarted the window
+// for a screen reader: only then does that page put back the text the user was typing.
+export function profileMessage(profile, restartedForReader = false) {
+  return { type: 'zelvora-profile', email: profile?.email ?? '', restartedForReader };
 }
 
 export function limitsMessage(profile, limits) {

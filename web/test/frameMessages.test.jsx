@@ -1,6 +1,6 @@
 import { fireEvent, screen, waitFor } from '@testing-library/react';
 import { panelPositionFor } from '../src/panelPosition.js';
-import { LIMITS, PROFILE, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
+import { LIMITS, PROFILE, agentPageUp, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
 
 const AGENT_ORIGIN = 'http://127.0.0.1:3080';
 
@@ -126,10 +126,23 @@ describe('messages into the agent frame', () => {
     frame.dispatchEvent(new Event('load'));
     frame.dispatchEvent(new Event('load'));
     const expected = [
-      [{ type: 'zelvora-profile', email: PROFILE.email }, AGENT_ORIGIN],
+      [{ type: 'zelvora-profile', email: PROFILE.email, restartedForReader: false }, AGENT_ORIGIN],
       [{ type: 'zelvora-limits', email: PROFILE.email, windows: LIMITS.windows }, AGENT_ORIGIN],
     ];
     expect(post.mock.calls).toEqual([...expected, ...expected]);
+  });
+
+  it('tells the pages loaded in the frame after a restart for a reader that it was one, until one is up', async () => {
+    window.history.replaceState(null, '', '#restarted-for-reader');
+    const { frame, agentWindow } = await openAgent();
+    const post = vi.spyOn(agentWindow, 'postMessage').mockImplementation(() => {});
+    frame.dispatchEvent(new Event('load'));
+    agentPageUp(frame);
+    await waitFor(() => expect(document.querySelector('.boot-cover')).toBe(null));
+    frame.dispatchEvent(new Event('load'));
+    const restarted = post.mock.calls.filter(([message]) => message.type === 'zelvora-profile')
+      .map(([message]) => message.restartedForReader);
+    expect(restarted).toEqual([true, true, false]);
   });
 
   it('posts the panel state when it changes, and profile and limits when the limits change', async () => {
