@@ -9,6 +9,10 @@ import {
 } from './fixtures/shell/support.mjs';
 
 const TROUBLE = 'Шлюз работает с ошибками';
+// The page's pace of asking again after a failed start-up, and its limit for an answer: passed
+// on the page's fake clock.
+const RETRY_MS = 3000;
+const ANSWER_LIMIT_MS = 15000;
 let shell;
 let accounts = 0;
 
@@ -24,12 +28,13 @@ afterEach(() => {
   shell.proxy.heal();
 });
 
-/** The shell page open on a fresh account's stored session, not yet loaded with it. */
-async function pageWithStoredSession({ clock = false } = {}) {
+/** The shell page open on a fresh account's stored session, not yet loaded with it; its clock
+ * is a fake one that runs on by itself, and that a test moves on past a wait. */
+async function pageWithStoredSession() {
   const page = await openShell(shell.browser, { integration: true });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  if (clock) await page.clock.install();
+  await page.clock.install();
   const token = await registerAccount(`sick-gateway-${Date.now()}-${++accounts}@zelvora.local`, shell.stand.gatewayUrl);
   await storeToken(page, token);
   return { page, token, errors };
@@ -51,13 +56,13 @@ const START_UP_FAULTS = [
 for (const [name, path, fault, session] of START_UP_FAULTS) {
   test(`start-up meeting ${name} on ${path}: the session is ${session}`, async () => {
     const silent = fault === 'silent';
-    const { page, token, errors } = await pageWithStoredSession({ clock: silent });
+    const { page, token, errors } = await pageWithStoredSession();
     shell.proxy.fault(path, fault);
     const asked = shell.proxy.hits(path);
     await page.reload();
     if (silent) {
       await shell.proxy.waitForHits(path, asked + 1);
-      await page.clock.runFor(15000);
+      await page.clock.runFor(ANSWER_LIMIT_MS);
     }
 
     if (session === 'dropped') {
@@ -69,10 +74,14 @@ for (const [name, path, fault, session] of START_UP_FAULTS) {
       assert.equal(await storedToken(page), token);
       if (!silent) {
         // It asks again by itself, and stays signed in meanwhile.
+        await page.clock.runFor(RETRY_MS);
         await shell.proxy.waitForHits(path, asked + 2);
         assert.equal(await page.getByRole('heading', { name: TROUBLE }).count(), 1);
       }
       shell.proxy.heal();
+      // The limits poll that met the silence is still held, and Chromium makes a later ask for
+      // the same address wait behind it: the clock runs on past that one's limit too.
+      await page.clock.runFor(silent ? ANSWER_LIMIT_MS : RETRY_MS);
       await waitForAgent(page);
       assert.equal(await storedToken(page), token);
     }
@@ -82,7 +91,7 @@ for (const [name, path, fault, session] of START_UP_FAULTS) {
 }
 
 test('sign-out against a gateway that does not answer: the token goes at once, the calls follow in order', async () => {
-  const { page, errors } = await pageWithStoredSession({ clock: true });
+  const { page, errors } = await pageWithStoredSession();
   await page.reload();
   await waitForAgent(page);
   const panel = await openPanelFromRow(page, page.frameLocator('iframe.znt').locator('[data-zelvora-account]'));
@@ -109,7 +118,7 @@ test('sign-out against a gateway that does not answer: the token goes at once, t
 });
 
 test('a poll answer that cannot be parsed leaves the shown limits as they were', async () => {
-  const { page, errors } = await pageWithStoredSession({ clock: true });
+  const { page, errors } = await pageWithStoredSession();
   await page.reload();
   await waitForAgent(page);
   const panel = await openPanelFromRow(page, page.frameLocator('iframe.znt').locator('[data-zelvora-account]'));

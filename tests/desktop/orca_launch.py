@@ -1,13 +1,15 @@
-"""Runs Debian's Orca with its debug log written line by line: Orca opens the log block-buffered,
-so what it said would reach the file only kilobytes later.
+"""Runs Debian's Orca (or another Orca script given as PROGRAM) with its debug log written line by
+line: Orca opens the log block-buffered, so what it said would reach the file only kilobytes later.
 
-    python3 orca_launch.py LOG [orca arguments...]
+    python3 orca_launch.py LOG PROGRAM [orca arguments...]
+
+orca_reader.py starts this inside a PID namespace of its own.
 """
 import builtins
 import runpy
 import sys
 
-log = sys.argv[1]
+log, program = sys.argv[1:3]
 plain_open = builtins.open
 
 
@@ -18,5 +20,5 @@ def open_log_by_lines(file, mode="r", *args, **kwargs):
 
 
 builtins.open = open_log_by_lines
-sys.argv = ["orca", *sys.argv[2:], "--debug-file", log]
-runpy.run_path("/usr/bin/orca", run_name="__main__")
+sys.argv = ["orca", *sys.argv[3:], "--debug-file", log]
+runpy.run_path(program, run_name="__main__")

@@ -11,17 +11,18 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fault_proxy import Body, Cut, FaultyStand, Huge, RedirectLoop, Silent, Status  # noqa: E402
+from fault_proxy import Cut, FaultyStand, Huge, RedirectLoop, Silent  # noqa: E402
 from support import TITLE, StandSession  # noqa: E402
 
 MB = 1024 * 1024
 
-# Only the fault differs. Silence lasts past the page's 15 s limit for an answer.
+# Only the fault differs: faults that WebKit's own network stack meets before the page does.
+# An error status and an unparsable 200 reach the page as any engine hands them over; the
+# browser layer covers those (tests/browser/hostile-gateway.test.mjs). Silence lasts past the
+# page's 15 s limit for an answer.
 FAULTS = [
-    ("an error status", Status(500)),
     ("a connection closed without an answer", Cut()),
     ("a redirect loop", RedirectLoop()),
-    ("an unparsable 200", Body(b"<!doctype html><p>It works!</p>", content_type="text/html")),
     ("8 MB of '[' with status 200", Huge(8 * MB, declared=False)),
     ("no answer at all", Silent()),
 ]
