@@ -58,7 +58,6 @@ export default function App() {
 
   useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession });
   usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus);
-  useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing });
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
   // must not learn the user's e-mail and limits.
@@ -68,12 +67,15 @@ export default function App() {
     if (origin) frame.contentWindow?.postMessage(message, origin);
   }, []);
 
-  const postAccount = () => {
-    postToFrame(profileMessage(profile));
-    postToFrame(limitsMessage(profile, limits));
-  };
+  // The account's data as it is now, for whenever the frame's page can take it.
+  const accountMessages = useRef([]);
+  accountMessages.current = [profileMessage(profile), limitsMessage(profile, limits)];
+  const postAccount = useCallback(() => accountMessages.current.forEach(postToFrame), [postToFrame]);
 
-  useEffect(postAccount, [profile, limits, runtime]);
+  useEffect(postAccount, [profile, limits, runtime, postAccount]);
+  // The page's script says it is up well before the frame's load on a long page: the row then
+  // shows the account at once.
+  useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing, onPageUp: postAccount });
 
   useEffect(() => {
     postToFrame(accountStateMessage(panelOpen));

@@ -120,16 +120,19 @@ describe('messages from the agent frame', () => {
 });
 
 describe('messages into the agent frame', () => {
-  it('re-posts profile and limits on every frame load, to the agent origin only', async () => {
+  it('posts profile and limits, to the agent origin only, once its page says it is up and on every frame load', async () => {
     const { frame, agentWindow } = await openAgent();
     const post = vi.spyOn(agentWindow, 'postMessage').mockImplementation(() => {});
-    frame.dispatchEvent(new Event('load'));
-    frame.dispatchEvent(new Event('load'));
     const expected = [
       [{ type: 'zelvora-profile', email: PROFILE.email }, AGENT_ORIGIN],
       [{ type: 'zelvora-limits', email: PROFILE.email, windows: LIMITS.windows }, AGENT_ORIGIN],
     ];
-    expect(post.mock.calls).toEqual([...expected, ...expected]);
+    // A long page says so well before its load.
+    sendMessage({ type: 'zelvora-agent-ready' }, agentWindow);
+    expect(post.mock.calls).toEqual(expected);
+    frame.dispatchEvent(new Event('load'));
+    frame.dispatchEvent(new Event('load'));
+    expect(post.mock.calls).toEqual([...expected, ...expected, ...expected]);
   });
 
   it('posts the panel state when it changes, and profile and limits when the limits change', async () => {
