@@ -594,14 +594,15 @@
    * Reading the text of every span and div on every pass builds the text of whole subtrees again
    * and again, which costs milliseconds on a long sidebar: the index finds the labels where the
    * document changed. They are measured on every pass, since their size can change without any
-   * change to the document's nodes. A label inside a wrapper is measured before the wrapper is
-   * hidden, so both are hidden.
+   * change to the document's nodes.
    */
   function lowPreviews() {
-    return index.labels().filter((element) => {
+    const low = index.labels().filter((element) => {
       const rect = element.getBoundingClientRect();
       return rect.width > 0 && rect.height > 0 && rect.height < 60;
     });
+    // Hiding a wrapper takes the size of the label inside, which then stays as it is.
+    return low.filter((label) => !low.some((wrapper) => wrapper !== label && wrapper.contains(label)));
   }
 
   function setIcon() {
