@@ -37,16 +37,15 @@ CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def switches_and_cpu(pids):
-    """Context switches of every thread of `pids`, and their CPU time in seconds."""
-    switches = 0
+    """Context switches of every thread of `pids`, by thread, and their CPU time in seconds."""
+    switches = {}
     ticks = 0
     for pid in pids:
         for status in glob.glob(f"/proc/{pid}/task/*/status"):
             try:
                 with open(status, encoding="ascii") as f:
-                    for line in f:
-                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                            switches += int(line.split()[1])
+                    switches[status] = sum(int(line.split()[1]) for line in f if line.startswith(
+                        ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
             except (OSError, ValueError):
                 continue  # a thread that ended meanwhile
         try:
@@ -56,6 +55,11 @@ def switches_and_cpu(pids):
         except (OSError, ValueError, IndexError):
             continue
     return switches, ticks / CLOCK_TICKS
+
+
+def switches_between(before, after):
+    """Context switches made meanwhile, by the threads that lived through it or began in it."""
+    return sum(count - before.get(thread, 0) for thread, count in after.items())
 
 
 def gateway_calls(stand, since, until):
@@ -82,7 +86,7 @@ def watch(desktop, stand, program, template, scratch, seconds, hide, show=None):
         until = time.time()
         switches_after, cpu_after = switches_and_cpu(pids)
         calls = gateway_calls(stand, since, until)
-        line = (f"{program.name:<9} hidden {seconds} s: {(switches_after - switches) / seconds:.1f} "
+        line = (f"{program.name:<9} hidden {seconds} s: {switches_between(switches, switches_after) / seconds:.1f} "
                 f"context switches/s, CPU {1000 * (cpu_after - cpu) / seconds:.1f} ms/s, "
                 f"{len(calls)} gateway calls ({', '.join(sorted(set(calls))) or 'none'})")
         if show:
