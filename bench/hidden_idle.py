@@ -123,7 +123,8 @@ def main():
         items = []
 
         def minimize(app):
-            window = desktop.wait_for_window(r".*", app=app)
+            # "Zelvora floor", or Chromium's app window named by the shell page.
+            window = desktop.wait_for_window(f"{TITLE}.*", app=app)
             subprocess.run(["xdotool", "windowminimize", str(window)], env=desktop.env, check=True)
             wait_for_state(desktop, window, "minimized", app)
 
@@ -143,9 +144,13 @@ def main():
                   "(zelvora in the tray, the others minimized)", flush=True)
             for program in chosen:
                 tray = program.name == "zelvora"
-                print(watch(desktop, stand, program, templates[program.name], desktop.root,
-                            options.seconds, into_tray if tray else minimize,
-                            from_tray if tray else None), flush=True)
+                try:
+                    print(watch(desktop, stand, program, templates[program.name], desktop.root,
+                                options.seconds, into_tray if tray else minimize,
+                                from_tray if tray else None), flush=True)
+                except AssertionError as failure:  # the others are still measured
+                    print(f"{program.name:<9} not measured: {str(failure).splitlines()[0][:160]}",
+                          flush=True)
         finally:
             for item in items:
                 item.close()
