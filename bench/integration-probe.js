@@ -11,10 +11,14 @@
   const pendingLayoutTimes = [];
   /** @type {Array<() => void>} */
   let waiting = [];
+  /** Passes asked for that have not run yet. */
+  let pending = 0;
 
   window.setTimeout = function (callback, delay, ...rest) {
     if (delay !== PASS_DELAY_MS || typeof callback !== 'function') return original.call(this, callback, delay, ...rest);
+    pending += 1;
     return original.call(this, () => {
+      pending -= 1;
       // Layout that the page's own changes left pending is the engine's work for the next frame
       // anyway: it is done first and counted apart, so that the pass is timed on its own.
       const layoutStart = performance.now();
@@ -58,15 +62,17 @@
     return times;
   }
 
-  /** Sends the account row its data and waits until the row shows it. */
+  /** Sends the account row its data and waits until the row shows it and the page is at rest. */
   async function showData(email, windows) {
+    const message = new Promise((resolve) => window.addEventListener('message', resolve, { once: true }));
     window.postMessage({ type: 'zelvora-limits', email, windows }, '*');
+    await message;
     const prefix = email.slice(0, 20);
-    while (!document.querySelector('[data-zelvora-account]')?.getAttribute('data-sig')?.startsWith(prefix)) {
+    // The first data shows at once, later data a pass later; the rendering's own follow-up pass
+    // then finds everything in place.
+    while (pending > 0 || !document.querySelector('[data-zelvora-account]')?.getAttribute('data-sig')?.startsWith(prefix)) {
       await nextPass();
     }
-    // The rendering's own follow-up pass finds everything in place.
-    await nextPass();
   }
 
   const CHANGES = {

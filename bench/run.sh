@@ -5,7 +5,8 @@
 # BENCH_REST_SECONDS (integration script at rest, default 60), BENCH_STREAM_SECONDS (integration
 # script while a reply streams, default 10), BENCH_HANDOFF_RUNS (default 25),
 # BENCH_PARTS_RUNS (memory of each part, default 5), BENCH_SPEECH_RUNS (Escape to speech under
-# Orca, default 5).
+# Orca, default 5), BENCH_LONG_PAGE_RUNS (the row on a padded agent page, default 5),
+# BENCH_HIDDEN_SECONDS (hidden idle, default 60).
 # Needs the stand's ports 127.0.0.1:4000 and :3080 for the start-up part (it waits for
 # /tmp/zelvora-ports.lock). The report, its JSON and the chart go to BUILD/bench-report/.
 set -uo pipefail
@@ -69,6 +70,14 @@ if [ -f bench/handoff.py ]; then
 else
   not_available "Second-launch handoff"
 fi
+
+section "Account row on a long agent page (50, 500, 5,000 entries): zelvora, Chromium (--app, same script)" \
+  flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/long_page.py --build "$BUILD" \
+  --runs "${BENCH_LONG_PAGE_RUNS:-5}"
+
+section "Hidden idle: zelvora in the tray, the floor and Chromium (--app) minimized" \
+  flock /tmp/zelvora-ports.lock /usr/bin/python3 bench/hidden_idle.py --build "$BUILD" \
+  --seconds "${BENCH_HIDDEN_SECONDS:-60}"
 
 INTEGRATION_TITLE="Integration script: pass cost in Chromium and WebKitGTK, streaming, rest state"
 if [ -f bench/integration-bench.mjs ]; then

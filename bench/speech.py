@@ -9,7 +9,6 @@ Run: /usr/bin/python3 bench/speech.py [RUNS]   (ZELVORA_BUILD_DIR picks the buil
 Needs the stand's ports (waits for /tmp/zelvora-ports.lock when run through bench/run.sh).
 """
 import datetime
-import json
 import os
 import re
 import shutil
@@ -22,6 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "desktop"))
 from harness import REPO, HeadlessDesktop, fixed_ports  # noqa: E402
+from content_script import content_script_extension, extension_args  # noqa: E402
 from local_stand import LocalStand  # noqa: E402
 from orca_reader import Orca  # noqa: E402
 from processes import end_process  # noqa: E402
@@ -115,22 +115,6 @@ def zelvora(desktop, orca, runs):
         end_process(app.process)
 
 
-def content_script_extension(folder):
-    """An unpacked extension that runs the integration script in every frame, as the program
-    injects it."""
-    os.makedirs(folder, exist_ok=True)
-    shutil.copyfile(os.path.join(REPO, "integration", "integration.js"),
-                    os.path.join(folder, "integration.js"))
-    manifest = {
-        "manifest_version": 3, "name": "Zelvora integration", "version": "1",
-        "content_scripts": [{"matches": ["http://127.0.0.1/*"], "js": ["integration.js"],
-                             "all_frames": True, "run_at": "document_start"}],
-    }
-    with open(os.path.join(folder, "manifest.json"), "w", encoding="utf-8") as f:
-        json.dump(manifest, f)
-    return folder
-
-
 def chromium(desktop, orca, runs):
     scratch = tempfile.mkdtemp(prefix="zelvora-speech-")
     extension = content_script_extension(os.path.join(scratch, "extension"))
@@ -138,8 +122,7 @@ def chromium(desktop, orca, runs):
         ["/usr/bin/chromium", f"--app={START_ADDRESS}", f"--user-data-dir={scratch}/data",
          "--no-sandbox", "--no-first-run", "--disable-gpu", "--disable-sync",
          "--disable-component-update",
-         "--force-renderer-accessibility", f"--load-extension={extension}",
-         "--disable-features=DisableLoadExtensionCommandLineSwitch"],
+         "--force-renderer-accessibility", *extension_args(extension)],
         env=desktop.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     try:

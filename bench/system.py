@@ -1,7 +1,9 @@
 """Start-up time and memory of zelvora beside the floor and Chromium in app mode.
 
 zelvora and the floor run as shipped, in WebKit's web sandbox, and once more each with the sandbox
-turned off by its switch ("-nosandbox"), so the table shows what the sandbox costs.
+turned off by its switch ("-nosandbox"), so the table shows what the sandbox costs; the floor runs
+once more with the product's two spell-checking dictionaries ("floor-spelling"), whose private
+memory beside the plain floor's is what the dictionaries cost.
 
 Each program starts in one shared headless desktop (tests/desktop/harness.py) against the stand
 on 127.0.0.1:4000 and :3080 (bench/system-stand.mjs, which logs every request it receives), with
@@ -63,11 +65,14 @@ def chromium_args():
 class StandLog:
     """The stand for the bench, and the requests it reports, as they arrive."""
 
-    def __init__(self, data_dir):
+    def __init__(self, data_dir, entries=None):
+        """With `entries`, the agent page is padded with that many chat entries and posts the
+        account row's marks (see bench/system-stand.mjs)."""
         self.events = []
         self.changed = threading.Condition()
+        padding = [] if entries is None else [str(entries)]
         self.process = subprocess.Popen(
-            ["node", os.path.join(REPO, "bench", "system-stand.mjs"), data_dir],
+            ["node", os.path.join(REPO, "bench", "system-stand.mjs"), data_dir, *padding],
             stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
         first = json.loads(self.process.stdout.readline() or "{}")
         if not first.get("ready"):
@@ -180,6 +185,9 @@ def programs(build):
     return [
         Program("zelvora", zelvora, env=webkit_env(sandbox=True)),
         Program("floor", floor, env=webkit_env(sandbox=True)),
+        # The floor with the product's two spell-checking dictionaries.
+        Program("floor-spelling", floor, args=lambda data_dir: ["spelling"],
+                env=webkit_env(sandbox=True)),
         Program("zelvora-nosandbox", zelvora, env=webkit_env(sandbox=False)),
         Program("floor-nosandbox", floor, env=webkit_env(sandbox=False)),
         Program("chromium", "/usr/bin/chromium",
@@ -309,7 +317,8 @@ def table(summary):
         runs = f"{row['runs']}" + (f"+{row['failed']}x" if row["failed"] else "")
         processes = "n/a" if row["processes"] is None else f"{row['processes']:.0f}"
         lines.append(f"{name:<18} {runs:>5}" + "".join(cells) + f" {processes:>10}")
-    pairs = [("zelvora", "floor"), ("zelvora", "chromium"),
+    pairs = [("zelvora", "floor"), ("zelvora", "floor-spelling"), ("floor-spelling", "floor"),
+             ("zelvora", "chromium"),
              ("zelvora", "zelvora-nosandbox"), ("floor", "floor-nosandbox")]
     for one, other in pairs:
         if one not in summary or other not in summary:
@@ -324,6 +333,10 @@ def table(summary):
     if None not in floor_ratios:
         met = all(value <= 1.05 for value in floor_ratios)
         lines.append(f"aim, within 5 % of the floor in time and memory: {'met' if met else 'not met'}")
+    spelling_ratio = ratio(summary, "zelvora", "floor-spelling", "private_mib")
+    if spelling_ratio is not None:
+        lines.append("aim, private memory within 2 % of the floor with the same dictionaries: "
+                     f"{'met' if spelling_ratio <= 1.02 else 'not met'}")
     sandbox_ratios = [ratio(summary, "zelvora", "zelvora-nosandbox", key)
                       for key in ("shell_ms", "agent_ms", "pss_mib")]
     if None not in sandbox_ratios:
@@ -336,7 +349,8 @@ def table(summary):
 def chart(summary):
     """Two small bar charts side by side: time to the agent frame, and memory."""
     panels = [("agent_ms", "Start-up to agent frame, ms"), ("pss_mib", "Memory (PSS) after 3 s, MiB")]
-    colours = {"zelvora": "#d4af37", "floor": "#6f93c8", "chromium": "#cc7f7f",
+    colours = {"zelvora": "#d4af37", "floor": "#6f93c8", "floor-spelling": "#8fb0dc",
+               "chromium": "#cc7f7f",
                "zelvora-nosandbox": "#e8d39a", "floor-nosandbox": "#b4c7e3"}
     bar, gap, height, top, base = 60, 25, 235, 40, 180
     width = 40 + len(summary) * (bar + gap)

@@ -17,9 +17,12 @@ Promise.resolve().then(() => window.bench[name](...args))
 const PROBED = `arguments[arguments.length - 1](typeof window.bench === 'object' && window.bench !== null);`;
 const LOAD_ATTEMPTS = 3;
 
-/** Starts the bridge; resolves once the program's window is up and driven. */
+/**
+ * Starts the bridge; resolves once the program's window is up and driven. The window starts on
+ * `base`, whose origin the program's page owner then allows as its top document.
+ */
 export async function startWebKit(base) {
-  const bridge = spawn('/usr/bin/python3', [BRIDGE], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const bridge = spawn('/usr/bin/python3', [BRIDGE, base], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: bridge.stdout })[Symbol.asyncIterator]();
   const ended = new Promise((resolve) => bridge.once('exit', (code) => resolve(code)));
 

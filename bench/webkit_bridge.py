@@ -7,6 +7,9 @@ command per line on standard input with one JSON line on standard output:
   {"script": S, "arg": A}          runs S as an asynchronous WebDriver script with the argument A
 Answers are {"value": ...} or {"error": "..."}; the first line is {"ready": true}. Ends at the
 end of its input. Environment: ZELVORA_BUILD_DIR (default build/).
+  /usr/bin/python3 bench/webkit_bridge.py [START_URL]
+START_URL opens in the window first, and its origin may then be the window's top document (the
+program otherwise allows only the gateway's): the benchmark serves its page on such an address.
 """
 import contextlib
 import json
@@ -44,13 +47,14 @@ def serve(session):
 
 
 def main():
+    start = [f"--start-page={sys.argv[1]}"] if len(sys.argv) > 1 else []
     host = os.path.join(build_dir(), "tests", "zelvora_webdriver_host")
     if not os.access(host, os.X_OK):
         answer({"error": f"no test host at {host}: build the target zelvora_webdriver_host"})
         return 1
     with HeadlessDesktop() as desktop:
         driver = WebDriverServer(desktop)
-        session = driver.new_session(host)
+        session = driver.new_session(host, start)
         try:
             serve(session)
         finally:

@@ -81,8 +81,11 @@
 
   /** Pending scheduler timeout, 0 when none. */
   let timer = 0;
-  /** True once the layout watcher is installed. */
-  let layoutWatch = false;
+  /** The layout watcher's observer, once it is installed. */
+  /** @type {MutationObserver | null} */
+  let layoutWatch = null;
+  /** True once the shell page's first account data has come; it is shown at once. */
+  let dataCame = false;
   /** True once the shell page has heard that the agent's page is up in its frame. */
   let announced = false;
   /** Rounded width of the sidebar column as the layout watcher last saw it. */
@@ -126,6 +129,10 @@
     BRAND_SLOTS.map(([slot]) => slotSelector(slot)).join(',') + '{visibility:hidden!important}',
   ));
 
+  // The row's rules go in before the page's own content: added later, they would make the
+  // engine compute the style of the whole page again before its first layout.
+  if (onAgentPage()) attachStyle(rowStyle());
+
   // Ahead of the messages' own listener: a draft is back in its field before the field is focused.
   watchDrafts();
   window.addEventListener('message', onMessage);
@@ -167,19 +174,40 @@
     return location.port === '3080' || /:3080(\/|$)/.test(location.href);
   }
 
-  /** One patch pass. */
+  /**
+   * One patch pass. It reads every size and place it needs before it changes anything: a read
+   * after a change makes the engine lay the whole page out again on the spot, which on a long
+   * sidebar costs far more than the pass itself.
+   */
   function apply() {
     if (!document.body) return;
     if (!onAgentPage()) return;
     index.start();
+    const seen = readLayout();
     if (/deepseek/i.test(document.title)) document.title = NAME;
     for (const [slot, html, size] of BRAND_SLOTS) swap(slot, html, size);
-    hideLoginButton();
-    ensureRow();
+    if (seen.signIn) hide(seen.signIn);
+    ensureRow(seen.compact);
     announceUp();
-    if (!layoutWatch) layoutWatch = watchLayout();
-    hidePreview();
+    for (const label of seen.previews) hide(label);
     setIcon();
+    if (!layoutWatch && seen.column) layoutWatch = watchLayout(seen.column, seen.width);
+    // The pass's own changes never move the column: the watcher need not measure after them.
+    else layoutWatch?.takeRecords();
+  }
+
+  /** Everything the pass needs of the layout, read at once before the pass writes. */
+  function readLayout() {
+    const column = sidebarColumn();
+    const width = column ? column.getBoundingClientRect().width : 0;
+    return {
+      column,
+      width,
+      // Compact mode: the agent has collapsed its sidebar column.
+      compact: !!column && width < COMPACT_BELOW_PX,
+      signIn: agentSignIn(),
+      previews: lowPreviews(),
+    };
   }
 
   // ---- The document index ----
@@ -555,34 +583,33 @@
     return Math.min(SIGN_IN_TOP_ABOVE_PX, window.innerHeight * SIGN_IN_TOP_SHARE);
   }
 
-  /** Hides the first visible "Войти" button in the lower left part of the viewport. */
-  function hideLoginButton() {
+  /** The first visible "Войти" button in the lower left part of the viewport: the agent's own. */
+  function agentSignIn() {
     const signInOrder = index.signInButtons();
     // Sizes and places change without any change to the nodes: they are read on every pass.
     const topLine = signInTopLine();
     for (const button of signInOrder) {
       const rect = button.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0 && rect.left < SIGN_IN_LEFT_BELOW_PX && rect.top > topLine) {
-        hide(button);
-        return;
-      }
+      if (rect.width > 0 && rect.height > 0 && rect.left < SIGN_IN_LEFT_BELOW_PX && rect.top > topLine) return button;
     }
+    return null;
   }
 
   /**
-   * Hides the agent's low preview labels, and any span or div that wraps nothing else.
+   * The agent's low preview labels, and any span or div that wraps nothing else, to be hidden.
    *
    * Reading the text of every span and div on every pass builds the text of whole subtrees again
    * and again, which costs milliseconds on a long sidebar: the index finds the labels where the
    * document changed. They are measured on every pass, since their size can change without any
    * change to the document's nodes.
    */
-  function hidePreview() {
-    // Hiding a wrapper takes the size of the label inside: go in document order, as a full scan.
-    for (const element of index.labels()) {
+  function lowPreviews() {
+    const low = index.labels().filter((element) => {
       const rect = element.getBoundingClientRect();
-      if (rect.width > 0 && rect.height > 0 && rect.height < 60) hide(element);
-    }
+      return rect.width > 0 && rect.height > 0 && rect.height < 60;
+    });
+    // Hiding a wrapper takes the size of the label inside, which then stays as it is.
+    return low.filter((label) => !low.some((wrapper) => wrapper !== label && wrapper.contains(label)));
   }
 
   function setIcon() {
@@ -607,12 +634,6 @@
   function sidebarColumn() {
     const [sidebar] = index.find(SIDEBAR);
     return sidebar ? sidebar.parentElement : null;
-  }
-
-  /** Compact mode: the agent has collapsed its sidebar column. */
-  function collapsed() {
-    const column = sidebarColumn();
-    return !!column && column.getBoundingClientRect().width < COMPACT_BELOW_PX;
   }
 
   /** Usage windows that are records at all; anything else in the list is skipped. */
@@ -688,16 +709,23 @@
     return parts.length ? 'Осталось — ' + parts.join(' · ') : ROW_LABEL;
   }
 
-  function styleRowOnce() {
-    if (document.getElementById(ROW_STYLE_ID)) return;
-    attachStyle(createStyle(ROW_STYLE_ID, ROW_RULES.map(([selector, rules]) => `${selector}{${rules}}`).join('')));
+  function rowStyle() {
+    return createStyle(ROW_STYLE_ID, ROW_RULES.map(([selector, rules]) => `${selector}{${rules}}`).join(''));
   }
 
-  /** Creates, places and renders the account row in the sidebar footer. */
-  function ensureRow() {
+  /** The page may have dropped the row's rules, which went in at the start: they go in again. */
+  function styleRowOnce() {
+    if (document.getElementById(ROW_STYLE_ID)) return;
+    attachStyle(rowStyle());
+  }
+
+  /**
+   * Creates, places and renders the account row in the sidebar footer.
+   * @param {boolean} compact whether the agent has collapsed its sidebar column
+   */
+  function ensureRow(compact) {
     const [action] = index.find(FOOTER_ACTION);
     const container = action ? action.parentElement : null;
-    const compact = collapsed();
     const host = container && (compact ? container.parentElement : container);
     if (!container || !host) return;
     styleRowOnce();
@@ -867,7 +895,11 @@
       default:
         return;
     }
-    schedule();
+    const first = !dataCame && (data.type === 'zelvora-profile' || data.type === 'zelvora-limits');
+    if (first) dataCame = true;
+    // The row shows the first data as soon as it comes, not a pass later.
+    if (first) apply();
+    else schedule();
   }
 
   function giveFocusBack() {
@@ -1227,19 +1259,21 @@
     }));
   }
 
-  /** Installs the repaint triggers; false while the agent page has no sidebar yet. */
-  function watchLayout() {
-    const column = sidebarColumn();
-    if (!column) return false;
-    last = Math.round(column.getBoundingClientRect().width);
+  /**
+   * Installs the repaint triggers on the sidebar column, whose width a pass has just read.
+   * @param {Element} column
+   * @param {number} width
+   */
+  function watchLayout(column, width) {
+    last = Math.round(width);
     const measure = () => {
       const now = Math.round(column.getBoundingClientRect().width);
       if (now === last) return;
       last = now;
       setTimeout(repaint, 340);
     };
-    new MutationObserver(measure)
-      .observe(column, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
+    const observer = new MutationObserver(measure);
+    observer.observe(column, { attributes: true, attributeFilter: ['class', 'style'], subtree: true });
     // A class change that starts a width transition leaves the width where it was for now: the
     // width that needs the repaint is only there when the transition ends.
     column.addEventListener('transitionend', measure);
@@ -1248,7 +1282,7 @@
     document.addEventListener('visibilitychange', () => {
       if (!document.hidden) setTimeout(repaint, 60);
     });
-    return true;
+    return observer;
   }
 
   // ---- Small helpers ----

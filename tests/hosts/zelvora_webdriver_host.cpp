@@ -5,11 +5,17 @@
 // policy and new-window refusal, only with its view marked as controlled by automation (WebKit
 // drives no other view). Closing the view from the session destroys the window, which ends the
 // program. Only this host ever allows automation: the program itself never does.
+//
+// `--start-page=URL` opens URL instead of the gateway's page: the window's top document may then
+// show that page's origin (a benchmark's own server), which the program's page owner otherwise
+// refuses. Other arguments (the driver's own) are ignored.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/identity.h"
 #include "app/run.h"
@@ -22,9 +28,22 @@ using zelvora::Application;
 using zelvora::SignalConnection;
 using zelvora::Status;
 
+constexpr std::string_view kStartPageArg = "--start-page=";
+
+// The address given with --start-page, or empty for the gateway's page.
+std::string start_page_arg(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.substr(0, kStartPageArg.size()) == kStartPageArg)
+      return std::string(arg.substr(kStartPageArg.size()));
+  }
+  return {};
+}
+
 class AutomationHost {
  public:
-  explicit AutomationHost(Application& app) : app_(app) {}
+  AutomationHost(Application& app, std::string start_url)
+      : app_(app), start_url_(std::move(start_url)) {}
 
   Status start() {
     auto context = app_.web_context();
@@ -53,6 +72,11 @@ class AutomationHost {
       return nullptr;
     zelvora::StartPage page = zelvora::product_start_page();
     page.controlled_by_automation = true;
+    if (!self->start_url_.empty()) {
+      page.url = self->start_url_;
+      // Such a page is no shell page: it never says that it started.
+      page.awaits_started_sign = false;
+    }
     Status set_up = zelvora::setup_app(self->app_, page);
     if (!set_up.ok()) {
       self->app_.fail("Failed to setup app: error encountered during setup hook: " +
@@ -72,6 +96,7 @@ class AutomationHost {
   }
 
   Application& app_;
+  std::string start_url_;
   SignalConnection automation_started_;
   SignalConnection create_web_view_;
   SignalConnection view_closed_;
@@ -79,10 +104,11 @@ class AutomationHost {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  std::string start_url = start_page_arg(argc, argv);
   char* program_only[] = {argv[0], nullptr};
-  zelvora::run_with_setup(1, program_only, [](Application& app) -> Status {
-    auto host = std::make_shared<AutomationHost>(app);
+  zelvora::run_with_setup(1, program_only, [start_url](Application& app) -> Status {
+    auto host = std::make_shared<AutomationHost>(app, start_url);
     app.keep(host);
     return host->start();
   });

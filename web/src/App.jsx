@@ -61,7 +61,6 @@ export default function App() {
 
   useAgentSession(token, { setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession });
   usePanelMessages(frameRef, setPanelOpen, setPanelPosition, setPanelTakesFocus);
-  useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing });
 
   // Posts only to the agent's own origin: whatever else a navigation puts into the frame
   // must not learn the user's e-mail and limits.
@@ -71,12 +70,19 @@ export default function App() {
     if (origin) frame.contentWindow?.postMessage(message, origin);
   }, []);
 
-  const postAccount = () => {
+  // The account's data as it is now, for whenever the frame's page can take it.
+  const account = useRef({ profile, limits });
+  account.current = { profile, limits };
+  const postAccount = useCallback(() => {
+    const { profile, limits } = account.current;
     postToFrame(profileMessage(profile, frameAfterRestart.current));
     postToFrame(limitsMessage(profile, limits));
-  };
+  }, [postToFrame]);
 
-  useEffect(postAccount, [profile, limits, runtime]);
+  useEffect(postAccount, [profile, limits, runtime, postAccount]);
+  // The page's script says it is up well before the frame's load on a long page: the row then
+  // shows the account at once.
+  useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing, onPageUp: postAccount });
 
   useEffect(() => {
     if (frameReady) frameAfterRestart.current = false;

@@ -7,8 +7,9 @@ import { AGENT_READY, isFromAgentFrame, messageTypeOf } from './frameMessages.js
 // agent's origin cannot be read, and a cut page never shows the row). A frame that loads
 // without that sign within RETRY_MS, or is not up within FRAME_START_LIMIT_MS of being put up
 // (a load that never ends), is given up for a new one behind the boot cover. The cover lifts
-// BOOT_COVER_DELAY_MS after the load of a page that is up, and only then.
-export default function useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing }) {
+// BOOT_COVER_DELAY_MS after the load of a page that is up, and only then. `onPageUp` runs as
+// soon as the frame's script says so, before the frame's load: the account's data can go in then.
+export default function useAgentFrameWatch(frameRef, frameKey, { setFrameReady, setFrameAttempt, setFrameFailing, onPageUp }) {
   // Set up in the commit that puts the frame in: its load may come before a later effect would run.
   useLayoutEffect(() => {
     setFrameReady(false);
@@ -56,6 +57,7 @@ export default function useAgentFrameWatch(frameRef, frameKey, { setFrameReady, 
     function onMessage(event) {
       if (signed || messageTypeOf(event.data) !== AGENT_READY || !isFromAgentFrame(event, frame)) return;
       signed = true;
+      onPageUp();
       judge();
     }
 
@@ -68,5 +70,5 @@ export default function useAgentFrameWatch(frameRef, frameKey, { setFrameReady, 
       frame.removeEventListener('load', onLoad);
       window.removeEventListener('message', onMessage);
     };
-  }, [frameRef, frameKey, setFrameReady, setFrameAttempt, setFrameFailing]);
+  }, [frameRef, frameKey, setFrameReady, setFrameAttempt, setFrameFailing, onPageUp]);
 }

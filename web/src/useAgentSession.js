@@ -2,10 +2,11 @@ import { useEffect } from 'react';
 import { LIMITS_POLL_MS, RETRY_MS } from './config.js';
 import { fetchLimits, fetchProfile } from './accountAnswers.js';
 import { gatewayRequest, isSessionRefused } from './gateway.js';
+import pollWhileVisible from './pollWhileVisible.js';
 import { bindAgent } from './session.js';
 
 // Start-up of a signed-in session: profile, limits and runtime together, then the agent
-// binding, and the limits poll for as long as the token holds. Only the gateway's own word
+// binding, and the limits poll for as long as the token holds (while the page is visible). Only the gateway's own word
 // (401, 403) ends the session; any other failure is the gateway's trouble, shown as such and
 // tried again every RETRY_MS. Without an agent the runtime is asked for again at the same pace,
 // so the frame comes up once the agent runs. Answers that arrive after the token changed
@@ -69,7 +70,7 @@ export default function useAgentSession(token, { setProfile, setLimits, setRunti
 
     start();
 
-    const poll = setInterval(() => {
+    const stopPoll = pollWhileVisible(() => {
       fetchLimits(token).then(
         (limits) => current && setLimits(limits),
         () => {},
@@ -79,7 +80,7 @@ export default function useAgentSession(token, { setProfile, setLimits, setRunti
     return () => {
       current = false;
       clearTimeout(retry);
-      clearInterval(poll);
+      stopPoll();
       setGatewayTrouble(false);
     };
   }, [token, setProfile, setLimits, setRuntime, setGatewayTrouble, dropSession]);

@@ -120,16 +120,19 @@ describe('messages from the agent frame', () => {
 });
 
 describe('messages into the agent frame', () => {
-  it('re-posts profile and limits on every frame load, to the agent origin only', async () => {
+  it('posts profile and limits, to the agent origin only, once its page says it is up and on every frame load', async () => {
     const { frame, agentWindow } = await openAgent();
     const post = vi.spyOn(agentWindow, 'postMessage').mockImplementation(() => {});
-    frame.dispatchEvent(new Event('load'));
-    frame.dispatchEvent(new Event('load'));
     const expected = [
       [{ type: 'zelvora-profile', email: PROFILE.email, restartedForReader: false }, AGENT_ORIGIN],
       [{ type: 'zelvora-limits', email: PROFILE.email, windows: LIMITS.windows }, AGENT_ORIGIN],
     ];
-    expect(post.mock.calls).toEqual([...expected, ...expected]);
+    // A long page says so well before its load.
+    sendMessage({ type: 'zelvora-agent-ready' }, agentWindow);
+    expect(post.mock.calls).toEqual(expected);
+    frame.dispatchEvent(new Event('load'));
+    frame.dispatchEvent(new Event('load'));
+    expect(post.mock.calls).toEqual([...expected, ...expected, ...expected]);
   });
 
   it('tells the pages loaded in the frame after a restart for a reader that it was one, until one is up', async () => {
@@ -142,7 +145,11 @@ describe('messages into the agent frame', () => {
     frame.dispatchEvent(new Event('load'));
     const restarted = post.mock.calls.filter(([message]) => message.type === 'zelvora-profile')
       .map(([message]) => message.restartedForReader);
-    expect(restarted).toEqual([true, true, false]);
+    // Every message before the page is up says so (the load's and the page's own sign each bring
+    // one); the load after it does not.
+    expect(restarted.slice(0, -1)).toEqual(expect.arrayContaining([true, true]));
+    expect(restarted.slice(0, -1).every(Boolean)).toBe(true);
+    expect(restarted.at(-1)).toBe(false);
   });
 
   it('posts the panel state when it changes, and profile and limits when the limits change', async () => {

@@ -51,6 +51,32 @@ describe('limits poll', () => {
     expect(localStorage.getItem('zel_token')).not.toBe(null);
   });
 
+  it('asks nothing while the page is hidden, and asks once at once when it is shown again', async () => {
+    let state = 'visible';
+    const visibility = vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const turn = (next) => act(() => {
+      state = next;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const limits = limitsRoute(answer(200, lowFiveHours));
+    renderSignedIn({ 'GET /me/limits': limits });
+    await screen.findByText(PROFILE.email, { exact: false });
+    expect(limits.calls()).toBe(1);
+
+    turn('hidden');
+    act(() => vi.advanceTimersByTime(10 * POLL_MS));
+    expect(limits.calls()).toBe(1);
+
+    turn('visible');
+    expect(limits.calls()).toBe(2);
+    // Then at the usual pace, counted from the showing.
+    act(() => vi.advanceTimersByTime(POLL_MS - 1));
+    expect(limits.calls()).toBe(2);
+    act(() => vi.advanceTimersByTime(1));
+    expect(limits.calls()).toBe(3);
+    visibility.mockRestore();
+  });
+
   it('drops an answer that arrives after sign-out, and stops with the session', async () => {
     const later = deferred();
     const limits = limitsRoute(later);
