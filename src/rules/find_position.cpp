@@ -3,26 +3,21 @@
 namespace zelvora {
 
 void FindPosition::found(unsigned count) {
-  if (count == 0) {
-    not_found();
-    return;
-  }
-  // A step from no match lands on the first match, or the last one going back.
-  const bool had_match = answer_ == Answer::kFound;
-  if (asked_ == Asked::kSearch || (!had_match && asked_ != Asked::kPrevious))
+  if (asked_ == Asked::kSearch || answer_ != Answer::kFound) {
+    // A search: the engine counts every match, and the first it finds is the current one.
+    if (count == 0) {
+      not_found();
+      return;
+    }
+    count_ = count;
     current_ = 1;
-  else if (!had_match)
-    current_ = count;
-  else if (asked_ == Asked::kNext)
+  } else if (asked_ == Asked::kNext) {
     current_ = current_ % count_ + 1;
-  else if (asked_ == Asked::kPrevious)
+  } else if (asked_ == Asked::kPrevious) {
     current_ = (current_ + count_ - 2) % count_ + 1;
-  // The page may have changed meanwhile: the position stays within what it holds now.
-  count_ = count;
-  if (current_ > count_)
-    current_ = count_;
+  }
   answer_ = Answer::kFound;
-  // An answer nobody asked for (the page changed) keeps the position.
+  // An answer nobody asked for keeps the position.
   asked_ = Asked::kNothing;
 }
 
@@ -36,6 +31,10 @@ void FindPosition::not_found() {
 void FindPosition::clear() {
   not_found();
   answer_ = Answer::kNone;
+}
+
+bool FindPosition::has_match() const {
+  return answer_ == Answer::kFound;
 }
 
 std::string FindPosition::label() const {

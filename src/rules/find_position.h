@@ -14,12 +14,14 @@ class FindPosition {
   void next() { asked_ = Asked::kNext; }
   void previous() { asked_ = Asked::kPrevious; }
 
-  // The engine found a match; `count` is how many the page holds now.
+  // The engine found a match. After a search `count` is how many the page holds; a step's
+  // answer counts only what it found, and the count of the search stands.
   void found(unsigned count);
   // The engine found nothing, or the search was cleared.
   void not_found();
   void clear();
 
+  bool has_match() const;
   // "2 из 6", "не найдено", or nothing before the first answer.
   std::string label() const;
 

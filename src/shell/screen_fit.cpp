@@ -72,6 +72,20 @@ void ScreenFit::fit_shown_window() {
 
 gboolean ScreenFit::on_map(GtkWidget*, GdkEvent*, ScreenFit* self) {
   self->map_.disconnect();
+  self->mapped_at_ = g_get_monotonic_time();
+  self->configure_ = SignalConnection(self->window_, "configure-event", &ScreenFit::on_configure,
+                                      self);
+  self->fit_shown_window();
+  return FALSE;
+}
+
+// The window manager may finish the frame only after the window shows: its first moves and sizes
+// are checked too, never the user's later ones.
+gboolean ScreenFit::on_configure(GtkWidget*, GdkEvent*, ScreenFit* self) {
+  if (g_get_monotonic_time() - self->mapped_at_ > kSettleMicroseconds) {
+    self->configure_.disconnect();
+    return FALSE;
+  }
   self->fit_shown_window();
   return FALSE;
 }

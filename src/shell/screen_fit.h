@@ -18,14 +18,20 @@ class ScreenFit {
   ScreenFit& operator=(const ScreenFit&) = delete;
 
  private:
+  // How long after it shows the window's frame is taken as still settling.
+  static constexpr gint64 kSettleMicroseconds = 2 * G_USEC_PER_SEC;
+
   static gboolean on_map(GtkWidget* widget, GdkEvent* event, ScreenFit* self);
+  static gboolean on_configure(GtkWidget* widget, GdkEvent* event, ScreenFit* self);
   void apply(GdkMonitor* monitor, Size frame);
   void fit_shown_window();
 
   GtkWindow* window_;  // owns this through the Window
   Size preferred_;
   Size minimum_;
+  gint64 mapped_at_ = 0;
   SignalConnection map_;
+  SignalConnection configure_;
 };
 
 }  // namespace zelvora

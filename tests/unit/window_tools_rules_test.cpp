@@ -131,20 +131,19 @@ TEST(WindowFitTest, TheWindowFitsTheWorkAreaAndKeepsItsMinimumWhereThereIsRoom) 
 
 TEST(FindPositionTest, CountsStepsFromWhereTheSearchBeganAndWrapsAtTheEnds) {
   // Each step: what was asked ('s' search, 'n' next, 'p' previous, '-' nothing), the engine's
-  // answer (a count, 0 for not found) and the label after it.
+  // answer (the count it reports, 0 for not found) and the label after it.
   struct Step {
     char asked;
     unsigned count;
     const char* label;
   };
   const std::vector<std::vector<Step>> cases = {
-      {{'s', 3, "1 из 3"}, {'n', 3, "2 из 3"}, {'n', 3, "3 из 3"}, {'n', 3, "1 из 3"}},
-      {{'s', 3, "1 из 3"}, {'p', 3, "3 из 3"}, {'p', 3, "2 из 3"}},
-      {{'s', 0, "не найдено"}, {'s', 2, "1 из 2"}},
-      {{'s', 0, "не найдено"}, {'p', 4, "4 из 4"}},
-      // The page changed under the search.
-      {{'s', 5, "1 из 5"}, {'p', 5, "5 из 5"}, {'n', 2, "1 из 2"}, {'-', 1, "1 из 1"}},
-      {{'s', 3, "1 из 3"}, {'n', 3, "2 из 3"}, {'-', 3, "2 из 3"}},
+      {{'s', 3, "1 из 3"}, {'n', 1, "2 из 3"}, {'n', 1, "3 из 3"}, {'n', 1, "1 из 3"}},
+      {{'s', 3, "1 из 3"}, {'p', 1, "3 из 3"}, {'p', 1, "2 из 3"}},
+      {{'s', 0, "не найдено"}, {'s', 2, "1 из 2"}, {'s', 0, "не найдено"}},
+      // A step from no match is a search of its own.
+      {{'s', 0, "не найдено"}, {'n', 4, "1 из 4"}},
+      {{'s', 3, "1 из 3"}, {'n', 1, "2 из 3"}, {'-', 1, "2 из 3"}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     FindPosition position;

@@ -145,7 +145,8 @@ void FindBar::step(bool forward) {
   if (!*text)
     return;
   // The engine steps only within a search it knows; a new text starts one.
-  if (g_strcmp0(webkit_find_controller_get_search_text(finder_.get()), text) != 0) {
+  if (!position_.has_match() ||
+      g_strcmp0(webkit_find_controller_get_search_text(finder_.get()), text) != 0) {
     search();
     return;
   }
@@ -163,6 +164,10 @@ void FindBar::close() {
   position_.clear();
   show_status();
   mark_current_match(false);
+  give_focus_back();
+}
+
+void FindBar::give_focus_back() {
   GtkWidget* back = focus_before_ ? focus_before_.get() : GTK_WIDGET(window_.web_view());
   gtk_widget_grab_focus(back);
   focus_before_.reset();

@@ -43,6 +43,7 @@ class FindBar {
   void search();
   void step(bool forward);
   void close();
+  void give_focus_back();
   void show_status();
   bool is_open() const;
   void mark_current_match(bool marked);
