@@ -37,9 +37,9 @@ class MainWindowTools : public WindowTools {
         notice_(window),
         watch_(window.web_view()),
         history_(window.web_view(), [this] { spec_.reload(false); }),
-        links_(window.web_view(), {[this](const std::string& uri) { open_in_browser(uri); },
-                                   [this] { notice_.show(kNewWindowNotice, {},
-                                                         WindowNotice::kShortMs); }}),
+        links_(window.web_view(),
+               {[this](const std::string& uri) { open_in_browser(uri); },
+                [this] { notice_.show(kNewWindowNotice, {}, WindowNotice::kShortMs); }}),
         zoom_(attach_page_zoom(window.web_view(),
                                web_data_dir_from_environment(identity::kIdentifier))),
         find_(attach_find_bar(window, [this] { return watch_.selected_text(); })),
@@ -49,9 +49,8 @@ class MainWindowTools : public WindowTools {
         menu_(attach_context_menu(window.web_view(), menu_actions())),
         spelling_(attach_spelling(window.web_view())) {
     watch_.on_frame_shown([this](const std::string& uri) { history_.frame_shown(uri); });
-    zoom_->on_level_shown([this](double level) {
-      notice_.show(zoom_percent(level), {}, WindowNotice::kBriefMs);
-    });
+    zoom_->on_level_shown(
+        [this](double level) { notice_.show(zoom_percent(level), {}, WindowNotice::kBriefMs); });
   }
 
   void announce_saved(const std::string& path) override {

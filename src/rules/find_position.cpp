@@ -2,35 +2,47 @@
 
 namespace zelvora {
 
+void FindPosition::search() {
+  asked_.clear();
+  asked_.push_back(Asked::kSearch);
+}
+
+FindPosition::Asked FindPosition::answered() {
+  if (asked_.empty())
+    return Asked::kNothing;
+  Asked asked = asked_.front();
+  asked_.pop_front();
+  return asked;
+}
+
 void FindPosition::found(unsigned count) {
-  if (asked_ == Asked::kSearch || answer_ != Answer::kFound) {
+  const Asked asked = answered();
+  if (asked == Asked::kSearch || answer_ != Answer::kFound) {
     // A search: the engine counts every match, and the first it finds is the current one.
-    if (count == 0) {
-      not_found();
-      return;
-    }
     count_ = count;
-    current_ = 1;
-  } else if (asked_ == Asked::kNext) {
-    current_ = current_ % count_ + 1;
-  } else if (asked_ == Asked::kPrevious) {
-    current_ = (current_ + count_ - 2) % count_ + 1;
+    current_ = count ? 1 : 0;
+    answer_ = count ? Answer::kFound : Answer::kNotFound;
+    return;
   }
-  answer_ = Answer::kFound;
   // An answer nobody asked for keeps the position.
-  asked_ = Asked::kNothing;
+  if (asked == Asked::kNext)
+    current_ = current_ % count_ + 1;
+  else if (asked == Asked::kPrevious)
+    current_ = (current_ + count_ - 2) % count_ + 1;
 }
 
 void FindPosition::not_found() {
+  answered();
   answer_ = Answer::kNotFound;
   current_ = 0;
   count_ = 0;
-  asked_ = Asked::kSearch;
 }
 
 void FindPosition::clear() {
-  not_found();
+  asked_.clear();
   answer_ = Answer::kNone;
+  current_ = 0;
+  count_ = 0;
 }
 
 bool FindPosition::has_match() const {

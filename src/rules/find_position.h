@@ -3,6 +3,7 @@
 // began, one step at a time, wrapping at the ends as the search does.
 #pragma once
 
+#include <deque>
 #include <string>
 
 namespace zelvora {
@@ -10,9 +11,10 @@ namespace zelvora {
 class FindPosition {
  public:
   // What the next answer of the engine is to: a new search, or a step from the current match.
-  void search() { asked_ = Asked::kSearch; }
-  void next() { asked_ = Asked::kNext; }
-  void previous() { asked_ = Asked::kPrevious; }
+  // Each answer of the engine is to the oldest question not answered yet.
+  void search();
+  void next() { asked_.push_back(Asked::kNext); }
+  void previous() { asked_.push_back(Asked::kPrevious); }
 
   // The engine found a match. After a search `count` is how many the page holds; a step's
   // answer counts only what it found, and the count of the search stands.
@@ -27,9 +29,10 @@ class FindPosition {
 
  private:
   enum class Asked { kNothing, kSearch, kNext, kPrevious };
+  Asked answered();
   enum class Answer { kNone, kFound, kNotFound };
 
-  Asked asked_ = Asked::kSearch;
+  std::deque<Asked> asked_;
   Answer answer_ = Answer::kNone;
   unsigned current_ = 0;
   unsigned count_ = 0;

@@ -45,10 +45,9 @@ void show_in_file_manager(GtkWindow* parent, const std::string& path) {
   GCharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
   if (!file_uri || !folder_uri)
     return;
-  auto to_open = std::make_unique<FolderToOpen>(
-      FolderToOpen{GRef<GtkWindow>::ref(parent), folder_uri.get()});
-  auto bus =
-      GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  auto to_open =
+      std::make_unique<FolderToOpen>(FolderToOpen{GRef<GtkWindow>::ref(parent), folder_uri.get()});
+  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) {
     open_folder(*to_open);
     return;

@@ -45,8 +45,8 @@ void ScreenFit::fit_shown_window() {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window_));
   if (!gdk_window)
     return;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window),
-                                                          gdk_window);
+  GdkMonitor* monitor =
+      gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
   GdkRectangle outer{};
   gdk_window_get_frame_extents(gdk_window, &outer);
   int width = 0;
@@ -73,8 +73,8 @@ void ScreenFit::fit_shown_window() {
 gboolean ScreenFit::on_map(GtkWidget*, GdkEvent*, ScreenFit* self) {
   self->map_.disconnect();
   self->mapped_at_ = g_get_monotonic_time();
-  self->configure_ = SignalConnection(self->window_, "configure-event", &ScreenFit::on_configure,
-                                      self);
+  self->configure_ =
+      SignalConnection(self->window_, "configure-event", &ScreenFit::on_configure, self);
   self->fit_shown_window();
   return FALSE;
 }

@@ -300,18 +300,24 @@ class ContextMenuTest(WindowToolsCase):
     # Where the right click lands, the context the engine reports, and the menu after the
     # spelling suggestions (which are the dictionary's, so only checked for being there).
     MENUS = [
-        ("link", "link", ["Сохранить ссылку как…", "Копировать ссылку"]),
+        ("link", "link", ["Открыть в браузере", "-", "Сохранить ссылку как…", "Копировать ссылку"]),
         ("image", "image",
          ["Сохранить изображение как…", "Копировать изображение", "Копировать адрес изображения"]),
         ("page", "document", ["Найти…", "Обновить"]),
         ("page in the frame", "document", ["Найти…", "Обновить"]),
         ("word in the frame", "selection", ["Копировать", "-", "Найти…"]),
-        ("russian field", "editable",
-         ["Пропустить слово", "Добавить в словарь", "-", "Вырезать", "Копировать", "Вставить",
-          "-", "Выделить всё"]),
-        ("english field", "editable",
-         ["Пропустить слово", "Добавить в словарь", "-", "Вырезать", "Копировать", "Вставить",
-          "-", "Выделить всё"]),
+        # A right click on a word in a field selects it, for the spelling items. Whether undo
+        # and redo can act is known only after the menu is made.
+        ("russian field", "editable,selection",
+         ["Пропустить слово", "Добавить в словарь", "-", "[Отменить]", "[Повторить]", "-",
+          "Вырезать", "Копировать", "Вставить", "Удалить", "-", "Выделить всё"]),
+        ("english field", "editable,selection",
+         ["Пропустить слово", "Добавить в словарь", "-", "[Отменить]", "[Повторить]", "-",
+          "Вырезать", "Копировать", "Вставить", "Удалить", "-", "Выделить всё"]),
+        # Nothing to cut, copy or delete in an empty field; paste is the engine's to judge.
+        ("empty field", "editable",
+         ["[Отменить]", "[Повторить]", "-", "[Вырезать]", "[Копировать]", "Вставить",
+          "[Удалить]", "-", "Выделить всё"]),
     ]
     # The typo in each field is a word of that field's language, so its suggestions are too.
     SUGGESTION = {"russian field": re.compile(r"^[а-яё ]+$"),
@@ -416,7 +422,7 @@ class FindBarTest(WindowToolsCase):
         self.wait_for_node(lambda node: node["name"] == "Найти на странице"
                            and node["text"] == "Needle", "the selection in the field")
         self.wait_for_node(lambda node: node["name"] == "1 из 3", "the selected match")
-        self.press("Escape", "F3")
+        self.press("F3")
         self.wait_for_node(lambda node: node["name"] == "2 из 3", "F3's step")
         self.press("ctrl+g")
         self.wait_for_node(lambda node: node["name"] == "3 из 3", "Ctrl+G's step")

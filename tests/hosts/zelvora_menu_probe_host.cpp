@@ -2,7 +2,8 @@
 // every context menu it would show on standard output instead of showing it, one line a menu:
 //   menu <context>: <label> | <label> | ...
 // <context> is the hit test's context flags (link, image, editable, selection, document), a
-// separator is "-", and an item that cannot act now is in brackets: "[Вырезать]". Usage: zelvora_menu_probe_host URL SCRIPT_FILE
+// separator is "-", and an item that cannot act now is in brackets: "[Вырезать]". Usage:
+// zelvora_menu_probe_host URL SCRIPT_FILE
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

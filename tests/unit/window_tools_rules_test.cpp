@@ -164,6 +164,15 @@ TEST(FindPositionTest, CountsStepsFromWhereTheSearchBeganAndWrapsAtTheEnds) {
     position.clear();
     EXPECT_EQ(position.label(), "");
   }
+  // Two quick steps: each answer is to one of them, in turn.
+  FindPosition position;
+  position.search();
+  position.found(3);
+  position.previous();
+  position.previous();
+  position.found(1);
+  position.found(1);
+  EXPECT_EQ(position.label(), "2 из 3");
 }
 
 TEST(NoticePaceTest, AtMostOnceInEachInterval) {

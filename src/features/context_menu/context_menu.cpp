@@ -120,8 +120,8 @@ void append_separator(WebKitContextMenu* menu) {
 
 void on_can_edit(GObject* view, GAsyncResult* result, gpointer data) {
   GRef<GSimpleAction> action = GRef<GSimpleAction>::adopt(G_SIMPLE_ACTION(data));
-  const gboolean can = webkit_web_view_can_execute_editing_command_finish(
-      WEBKIT_WEB_VIEW(view), result, nullptr);
+  const gboolean can =
+      webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   g_simple_action_set_enabled(action.get(), can);
 }
 
@@ -212,9 +212,8 @@ void ContextMenu::add_history_items(WebKitContextMenu* menu, WebKitHitTestResult
   if (back)
     append(menu, action_item("back", "Назад", &ContextMenu::on_back, this));
   if (away) {
-    append(menu,
-           action_item("return-to-agent", "Вернуться к агенту", &ContextMenu::on_return_to_agent,
-                       this));
+    append(menu, action_item("return-to-agent", "Вернуться к агенту",
+                             &ContextMenu::on_return_to_agent, this));
   }
   if (back || away)
     append_separator(menu);

@@ -35,9 +35,9 @@ FindBar::FindBar(Window& window, SelectedText selected_text)
       selected_text_(std::move(selected_text)),
       finder_(
           GRef<WebKitFindController>::ref(webkit_web_view_get_find_controller(window.web_view()))),
-      current_match_style_(webkit_user_style_sheet_new(
-          kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
-          nullptr, nullptr)),
+      current_match_style_(
+          webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                      WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr)),
       found_(finder_.get(), "found-text", &FindBar::on_found, this),
       failed_(finder_.get(), "failed-to-find-text", &FindBar::on_failed, this) {}
 
@@ -178,8 +178,7 @@ void FindBar::mark_current_match(bool marked) {
   if (marked == current_match_marked_)
     return;
   current_match_marked_ = marked;
-  WebKitUserContentManager* content =
-      webkit_web_view_get_user_content_manager(window_.web_view());
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window_.web_view());
   if (marked)
     webkit_user_content_manager_add_style_sheet(content, current_match_style_.get());
   else

@@ -15,8 +15,7 @@ gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
 
 }  // namespace
 
-DownloadGuard::DownloadGuard(WebKitWebView* view, GtkWindow* parent,
-                             DownloadSaving::Saved saved)
+DownloadGuard::DownloadGuard(WebKitWebView* view, GtkWindow* parent, DownloadSaving::Saved saved)
     : view_(GRef<WebKitWebView>::ref(view)),
       parent_(GRef<GtkWindow>::ref(parent)),
       saved_(std::move(saved)),

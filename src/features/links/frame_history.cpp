@@ -33,8 +33,8 @@ void FrameHistory::frame_shown(const std::string& uri) {
   away_ = true;
   // The frame's document starts after its entry was added: the one before is the agent's.
   WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_.get());
-  agent_entry_ = GRef<WebKitBackForwardListItem>::ref(
-      webkit_back_forward_list_get_nth_item(list, -1));
+  agent_entry_ =
+      GRef<WebKitBackForwardListItem>::ref(webkit_back_forward_list_get_nth_item(list, -1));
 }
 
 bool FrameHistory::can_go_back() const {
@@ -52,8 +52,8 @@ void FrameHistory::go_forward() {
 }
 
 bool FrameHistory::in_back_list(WebKitBackForwardListItem* item) const {
-  GList* back = webkit_back_forward_list_get_back_list(
-      webkit_web_view_get_back_forward_list(view_.get()));
+  GList* back =
+      webkit_back_forward_list_get_back_list(webkit_web_view_get_back_forward_list(view_.get()));
   const bool found = g_list_find(back, item) != nullptr;
   g_list_free(back);
   return found;

@@ -39,8 +39,7 @@ gboolean LinkClicks::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return FALSE;  // the page's owner answers
 }
 
-GtkWidget* LinkClicks::on_create(WebKitWebView*, WebKitNavigationAction* action,
-                                 LinkClicks* self) {
+GtkWidget* LinkClicks::on_create(WebKitWebView*, WebKitNavigationAction* action, LinkClicks* self) {
   self->window_refused(action);
   return nullptr;  // the page's owner answers too: no window
 }

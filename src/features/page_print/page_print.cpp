@@ -15,7 +15,8 @@ void PagePrint::print() {
 // The dialog runs its own loop until it closes.
 gboolean PagePrint::on_idle(gpointer data) {
   auto* self = static_cast<PagePrint*>(data);
-  self->operation_ = GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(self->view_.get()));
+  self->operation_ =
+      GRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(self->view_.get()));
   webkit_print_operation_run_dialog(self->operation_.get(), self->parent_.get());
   self->dialog_open_ = false;
   return G_SOURCE_REMOVE;
