@@ -42,6 +42,9 @@ void accept_all_cookies(Window& window) {
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
 }
 
+// The gateway also answers by name; its pages' links may use either.
+constexpr const char* kGatewayByName = "http://localhost:4000/";
+
 // The shell page posts "started" here once its first screen is up.
 constexpr const char* kStartedHandler = "zelvoraShell";
 // Tells the shell page, in the top document only, that a sign-in will not outlast the program.
@@ -125,12 +128,24 @@ Status setup_app(Application& app, const StartPage& page) {
   if (!created.ok())
     return Failure{created.error()};
 
-  // The first load starts before anything else of the set-up: the tray waits for the bus.
+  // The first load starts before the rest of the set-up (the tray waits for the bus); only the
+  // window's tools come before it, since they must see its first document.
   Window& main_window = *created.value();
   WebKitWebView* view = main_window.web_view();
   if (app.web_data_dir() && !check_web_data_keeping(*app.web_data_dir(), page.url))
     say_sign_in_not_kept(view);
+  // The window's tools watch every document and see a click that opens a link elsewhere before
+  // the page's owner does; they reload through the owner, made next.
+  auto owner = std::make_shared<std::weak_ptr<PageSupervisor>>();
+  WindowToolsSpec tools_spec;
+  tools_spec.reload = [owner](bool bypass_cache) {
+    if (auto supervisor = owner->lock())
+      supervisor->reload(bypass_cache);
+  };
+  tools_spec.own_origins = {page.url, std::string(identity::kStartUrl), kGatewayByName};
+  std::shared_ptr<WindowTools> tools = attach_window_tools(app, main_window, tools_spec);
   auto supervisor = supervise_page(view, page);
+  *owner = supervisor;
   supervisor->start();
   // Kept before the watch, so it is released after the watch that reports to it.
   app.keep(supervisor);
@@ -139,13 +154,9 @@ Status setup_app(Application& app, const StartPage& page) {
   accept_all_cookies(main_window);
   // Downloads and script dialogs: the page's owner refuses what it must and lets every other
   // decision through, so these rules see each navigation the user started.
-  app.keep(attach_guest_rules(main_window.gtk_window(), view));
+  app.keep(attach_guest_rules(main_window.gtk_window(), view,
+                              [tools](const std::string& path) { tools->announce_saved(path); }));
   follow_listeners(app, view, supervisor);
-  attach_window_tools(app, main_window,
-                      [owner = std::weak_ptr<PageSupervisor>(supervisor)](bool bypass_cache) {
-                        if (auto supervisor = owner.lock())
-                          supervisor->reload(bypass_cache);
-                      });
   return Ok{};
 }
 

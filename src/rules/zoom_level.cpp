@@ -31,6 +31,10 @@ double zoom_out_step(double level) {
   return kSteps[0];
 }
 
+std::string zoom_percent(double level) {
+  return std::to_string(std::lround(level * 100)) + " %";
+}
+
 double parse_zoom_level(std::string_view text) {
   std::string copy(text);
   const char* start = copy.c_str();

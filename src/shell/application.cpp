@@ -132,11 +132,6 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
 
   GtkWindow* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(gtk_window, spec.title.c_str());
-  gtk_window_set_default_size(gtk_window, spec.inner_size.width, spec.inner_size.height);
-  GdkGeometry geometry{};
-  geometry.min_width = spec.min_inner_size.width;
-  geometry.min_height = spec.min_inner_size.height;
-  gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   if (spec.icon)
     gtk_window_set_icon(gtk_window, spec.icon.get());
 
@@ -145,11 +140,15 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
   // A box around the view, so that bars of the window can sit beside it.
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view.get()), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(gtk_window), content);
+  // And an overlay around both, for notices over the page.
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), content);
+  gtk_container_add(GTK_CONTAINER(gtk_window), overlay);
 
   auto window = std::make_unique<Window>(*this, spec.label, gtk_window, view.get());
   Window* created = window.get();
   windows_.emplace(spec.label, std::move(window));
+  created->fit_to_screen(spec.inner_size, spec.min_inner_size);
   gtk_widget_show_all(GTK_WIDGET(gtk_window));
   // Without an address the window's page is its owner's to load.
   if (!spec.url.empty())

@@ -23,9 +23,20 @@ bool Window::alive() const {
   return !destroyed_;
 }
 
+// The window holds an overlay, which holds the box of the bars and the view.
 void Window::add_bar(GtkWidget* bar) {
-  GtkWidget* content = gtk_bin_get_child(GTK_BIN(window_.get()));
+  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window_.get()));
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(overlay));
   gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
+}
+
+void Window::add_overlay(GtkWidget* widget) {
+  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(window_.get()));
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widget);
+}
+
+void Window::fit_to_screen(Size preferred, Size minimum) {
+  screen_fit_ = std::make_unique<ScreenFit>(window_.get(), preferred, minimum);
 }
 
 bool Window::show() {

@@ -4,20 +4,18 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/gobject_ptr.h"
 #include "base/signal_connection.h"
+#include "rules/window_fit.h"
+#include "shell/screen_fit.h"
 
 namespace zelvora {
 
 class Application;
-
-struct Size {
-  int width = 0;
-  int height = 0;
-};
 
 struct WindowSpec {
   std::string label;
@@ -59,6 +57,11 @@ class Window {
 
   // Puts `bar` above the web view, inside the window.
   void add_bar(GtkWidget* bar);
+  // Puts `widget` over the web view, where its alignment places it.
+  void add_overlay(GtkWidget* widget);
+  // Opens the window at `preferred` and keeps it above `minimum`, both as far as its screen's
+  // work area allows (screen_fit.h). Called once, before the window shows.
+  void fit_to_screen(Size preferred, Size minimum);
 
   bool show();
   bool hide();
@@ -74,6 +77,7 @@ class Window {
   std::string label_;
   GRef<GtkWindow> window_;
   GRef<WebKitWebView> web_view_;
+  std::unique_ptr<ScreenFit> screen_fit_;
   bool destroyed_ = false;
   SignalConnection delete_handler_;
   SignalConnection destroy_handler_;

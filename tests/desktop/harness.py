@@ -135,11 +135,13 @@ XFCE_PANEL_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class HeadlessDesktop:
-    def __init__(self, window_manager=True, panel=False, wayland=False, accessibility=False):
+    def __init__(self, window_manager=True, panel=False, wayland=False, accessibility=False,
+                 screen="1920x1200"):
         self.window_manager = window_manager and not wayland
         self.panel = panel
         self.wayland = wayland
         self.accessibility = accessibility
+        self.screen = screen
         self.root = None
         self.run_id = uuid.uuid4().hex
         self._services = []  # (name, Popen or pid)
@@ -215,7 +217,7 @@ class HeadlessDesktop:
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
         process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1200x24", "-nolisten",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24", "-nolisten",
              "tcp"], env=self.env, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

@@ -1,8 +1,9 @@
 // The program as shipped on another start page (as zelvora_start_page_host), which also writes
 // every context menu it would show on standard output instead of showing it, one line a menu:
 //   menu <context>: <label> | <label> | ...
-// <context> is the hit test's context flags (link, image, editable, selection, document), and a
-// separator is "-". Usage: zelvora_menu_probe_host URL SCRIPT_FILE
+// <context> is the hit test's context flags (link, image, editable, selection, document), a
+// separator is "-", and an item that cannot act now is in brackets: "[Вырезать]". Usage:
+// zelvora_menu_probe_host URL SCRIPT_FILE
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -37,7 +38,9 @@ std::string label_of(WebKitContextMenuItem* item) {
   GtkAction* action = webkit_context_menu_item_get_action(item);
   const gchar* label = action ? gtk_action_get_label(action) : nullptr;
   G_GNUC_END_IGNORE_DEPRECATIONS
-  return label ? label : "?";
+  GAction* gaction = webkit_context_menu_item_get_gaction(item);
+  const std::string text = label ? label : "?";
+  return !gaction || g_action_get_enabled(gaction) ? text : "[" + text + "]";
 }
 
 // Runs after the program's own handler, so it sees the menu as the user would.

@@ -1,6 +1,7 @@
 #include "features/find_bar/find_bar.h"
 
 #include <string>
+#include <utility>
 
 namespace zelvora {
 namespace {
@@ -8,6 +9,12 @@ namespace {
 constexpr guint kFindOptions =
     WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 constexpr guint kMaxMatches = 1000;
+
+// The engine marks every match alike and selects the current one, in the pale colour of a
+// selection without focus while the field has it: the selection takes the colour of a current
+// match instead, in every frame, while the bar is open.
+constexpr const char* kCurrentMatchStyle =
+    "::selection { background-color: #ff9632 !important; color: #000 !important; }";
 
 // A screen reader says the name; a sighted user sees the icon and, on hovering, the same text.
 void name_widget(GtkWidget* widget, const char* name) {
@@ -23,12 +30,20 @@ GtkWidget* icon_button(const char* icon, const char* name) {
 
 }  // namespace
 
-FindBar::FindBar(Window& window)
+FindBar::FindBar(Window& window, SelectedText selected_text)
     : window_(window),
+      selected_text_(std::move(selected_text)),
       finder_(
           GRef<WebKitFindController>::ref(webkit_web_view_get_find_controller(window.web_view()))),
-      counted_(finder_.get(), "counted-matches", &FindBar::on_counted, this),
+      current_match_style_(
+          webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                      WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr)),
+      found_(finder_.get(), "found-text", &FindBar::on_found, this),
       failed_(finder_.get(), "failed-to-find-text", &FindBar::on_failed, this) {}
+
+FindBar::~FindBar() {
+  mark_current_match(false);
+}
 
 void FindBar::build() {
   entry_ = gtk_search_entry_new();
@@ -67,28 +82,61 @@ void FindBar::build() {
   gtk_widget_show_all(bar_);
 }
 
+bool FindBar::is_open() const {
+  return bar_ && gtk_search_bar_get_search_mode(GTK_SEARCH_BAR(bar_));
+}
+
 void FindBar::open() {
   if (!bar_)
     build();
+  const bool was_open = is_open();
   GtkWidget* focus = gtk_window_get_focus(window_.gtk_window());
   if (!focus || !gtk_widget_is_ancestor(focus, bar_)) {
     focus_before_ = focus ? GRef<GtkWidget>::ref(focus) : GRef<GtkWidget>();
     focus_gone_ = focus ? SignalConnection(focus, "destroy", &FindBar::on_focus_gone, this)
                         : SignalConnection();
   }
+  std::string text = selected_text_ ? selected_text_() : "";
+  if (text.empty() && !was_open)
+    text = last_text_;
+  const bool same_text = text.empty() || text == gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!same_text)
+    gtk_entry_set_text(GTK_ENTRY(entry_), text.c_str());  // searches once the entry says so
   gtk_search_bar_set_search_mode(GTK_SEARCH_BAR(bar_), TRUE);
+  mark_current_match(true);
   gtk_widget_grab_focus(entry_);
   gtk_editable_select_region(GTK_EDITABLE(entry_), 0, -1);
+  if (!was_open && same_text)
+    search();
+}
+
+bool FindBar::has_focus() const {
+  GtkWidget* focus = gtk_window_get_focus(window_.gtk_window());
+  return bar_ && focus && gtk_widget_is_ancestor(focus, bar_);
+}
+
+void FindBar::find_next() {
+  if (!is_open())
+    open();
+  step(true);
+}
+
+void FindBar::find_previous() {
+  if (!is_open())
+    open();
+  step(false);
 }
 
 void FindBar::search() {
   const gchar* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (!*text) {
     webkit_find_controller_search_finish(finder_.get());
-    show_status("");
+    position_.clear();
+    show_status();
     return;
   }
-  webkit_find_controller_count_matches(finder_.get(), text, kFindOptions, kMaxMatches);
+  last_text_ = text;
+  position_.search();
   webkit_find_controller_search(finder_.get(), text, kFindOptions, kMaxMatches);
 }
 
@@ -97,26 +145,49 @@ void FindBar::step(bool forward) {
   if (!*text)
     return;
   // The engine steps only within a search it knows; a new text starts one.
-  if (g_strcmp0(webkit_find_controller_get_search_text(finder_.get()), text) != 0) {
+  if (!position_.has_match() ||
+      g_strcmp0(webkit_find_controller_get_search_text(finder_.get()), text) != 0) {
     search();
     return;
   }
-  if (forward)
+  if (forward) {
+    position_.next();
     webkit_find_controller_search_next(finder_.get());
-  else
+  } else {
+    position_.previous();
     webkit_find_controller_search_previous(finder_.get());
+  }
 }
 
 void FindBar::close() {
   webkit_find_controller_search_finish(finder_.get());
+  position_.clear();
+  show_status();
+  mark_current_match(false);
+  give_focus_back();
+}
+
+void FindBar::give_focus_back() {
   GtkWidget* back = focus_before_ ? focus_before_.get() : GTK_WIDGET(window_.web_view());
   gtk_widget_grab_focus(back);
   focus_before_.reset();
   focus_gone_.disconnect();
 }
 
-void FindBar::show_status(const char* text) {
-  gtk_label_set_text(GTK_LABEL(status_), text);
+void FindBar::mark_current_match(bool marked) {
+  if (marked == current_match_marked_)
+    return;
+  current_match_marked_ = marked;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(window_.web_view());
+  if (marked)
+    webkit_user_content_manager_add_style_sheet(content, current_match_style_.get());
+  else
+    webkit_user_content_manager_remove_style_sheet(content, current_match_style_.get());
+}
+
+void FindBar::show_status() {
+  if (status_)
+    gtk_label_set_text(GTK_LABEL(status_), position_.label().c_str());
 }
 
 void FindBar::on_search_changed(GtkSearchEntry*, FindBar* self) {
@@ -155,19 +226,14 @@ void FindBar::on_mode_changed(GObject*, GParamSpec*, FindBar* self) {
     self->close();
 }
 
-void FindBar::on_counted(WebKitFindController*, guint count, FindBar* self) {
-  if (!self->status_)
-    return;
-  if (count == 0) {
-    self->show_status("не найдено");
-    return;
-  }
-  self->show_status(("совпадений: " + std::to_string(count)).c_str());
+void FindBar::on_found(WebKitFindController*, guint count, FindBar* self) {
+  self->position_.found(count);
+  self->show_status();
 }
 
 void FindBar::on_failed(WebKitFindController*, FindBar* self) {
-  if (self->status_)
-    self->show_status("не найдено");
+  self->position_.not_found();
+  self->show_status();
 }
 
 void FindBar::on_focus_gone(GtkWidget*, FindBar* self) {
@@ -175,8 +241,8 @@ void FindBar::on_focus_gone(GtkWidget*, FindBar* self) {
   self->focus_gone_.disconnect();
 }
 
-std::shared_ptr<FindBar> attach_find_bar(Window& window) {
-  return std::make_shared<FindBar>(window);
+std::shared_ptr<FindBar> attach_find_bar(Window& window, FindBar::SelectedText selected_text) {
+  return std::make_shared<FindBar>(window, std::move(selected_text));
 }
 
 }  // namespace zelvora

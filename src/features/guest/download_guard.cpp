@@ -1,5 +1,7 @@
 #include "features/guest/download_guard.h"
 
+#include <utility>
+
 #include "features/guest/download_saving.h"
 
 namespace zelvora {
@@ -13,9 +15,10 @@ gboolean refuse_destination(WebKitDownload* download, gchar*, gpointer) {
 
 }  // namespace
 
-DownloadGuard::DownloadGuard(WebKitWebView* view, GtkWindow* parent)
+DownloadGuard::DownloadGuard(WebKitWebView* view, GtkWindow* parent, DownloadSaving::Saved saved)
     : view_(GRef<WebKitWebView>::ref(view)),
       parent_(GRef<GtkWindow>::ref(parent)),
+      saved_(std::move(saved)),
       decide_policy_(view, "decide-policy", &DownloadGuard::on_decide_policy, this),
       context_menu_(view, "context-menu", &DownloadGuard::on_context_menu, this),
       download_started_(webkit_web_view_get_context(view), "download-started",
@@ -39,7 +42,7 @@ void DownloadGuard::judge(WebKitDownload* download) {
     return;
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
   if (from && uri && asked_.take(uri, g_get_monotonic_time())) {
-    DownloadSaving::start(download, parent_.get());
+    DownloadSaving::start(download, parent_.get(), saved_);
     return;
   }
   g_printerr("download refused, not asked for by the user: %s\n", uri ? uri : "(no address)");

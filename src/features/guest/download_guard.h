@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "features/guest/download_saving.h"
+
 #include "base/gobject_ptr.h"
 #include "base/signal_connection.h"
 #include "rules/user_requests.h"
@@ -20,8 +22,9 @@ namespace zelvora {
 class DownloadGuard {
  public:
   // Watches the view's navigation decisions (observing only: whoever answers them still does)
-  // and context menus, and its downloads. Save dialogs are transient for `parent`.
-  DownloadGuard(WebKitWebView* view, GtkWindow* parent);
+  // and context menus, and its downloads. Save dialogs are transient for `parent`; `saved`
+  // hears each file saved.
+  DownloadGuard(WebKitWebView* view, GtkWindow* parent, DownloadSaving::Saved saved);
   DownloadGuard(const DownloadGuard&) = delete;
   DownloadGuard& operator=(const DownloadGuard&) = delete;
 
@@ -43,6 +46,7 @@ class DownloadGuard {
 
   GRef<WebKitWebView> view_;
   GRef<GtkWindow> parent_;
+  DownloadSaving::Saved saved_;
   UserRequests asked_;
   SignalConnection decide_policy_;
   SignalConnection context_menu_;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "rules/download_name.h"
 
@@ -37,13 +38,14 @@ bool cut_short(WebKitDownload* download) {
 
 }  // namespace
 
-void DownloadSaving::start(WebKitDownload* download, GtkWindow* parent) {
-  new DownloadSaving(download, parent);
+void DownloadSaving::start(WebKitDownload* download, GtkWindow* parent, Saved saved) {
+  new DownloadSaving(download, parent, std::move(saved));
 }
 
-DownloadSaving::DownloadSaving(WebKitDownload* download, GtkWindow* parent)
+DownloadSaving::DownloadSaving(WebKitDownload* download, GtkWindow* parent, Saved saved)
     : download_(GRef<WebKitDownload>::ref(download)),
       parent_(GRef<GtkWindow>::ref(parent)),
+      saved_(std::move(saved)),
       decide_destination_(download, "decide-destination", &DownloadSaving::on_decide_destination,
                           this),
       failed_signal_(download, "failed", &DownloadSaving::on_failed, this),
@@ -181,7 +183,10 @@ void DownloadSaving::move_into_place() {
   if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     g_printerr("download not saved as %s: %s\n", target_.c_str(), g_strerror(errno));
     g_unlink(temporary_.c_str());
+    return;
   }
+  if (saved_)
+    saved_(target_);
 }
 
 }  // namespace zelvora

@@ -3,11 +3,13 @@
 // existing file is replaced, nothing written when the user cancels. The engine writes into a
 // fresh temporary file beside the chosen name, which takes that name only once the download
 // succeeded: a failed download leaves nothing behind and never removes a file that was there.
+// Whoever gave it the download hears the path of each file saved.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "base/gobject_ptr.h"
@@ -17,14 +19,16 @@ namespace zelvora {
 
 class DownloadSaving {
  public:
+  using Saved = std::function<void(const std::string& path)>;
+
   // Takes the download over until it ends; the object deletes itself then.
-  static void start(WebKitDownload* download, GtkWindow* parent);
+  static void start(WebKitDownload* download, GtkWindow* parent, Saved saved);
 
   DownloadSaving(const DownloadSaving&) = delete;
   DownloadSaving& operator=(const DownloadSaving&) = delete;
 
  private:
-  DownloadSaving(WebKitDownload* download, GtkWindow* parent);
+  DownloadSaving(WebKitDownload* download, GtkWindow* parent, Saved saved);
   ~DownloadSaving();
 
   static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested,
@@ -42,6 +46,7 @@ class DownloadSaving {
 
   GRef<WebKitDownload> download_;
   GRef<GtkWindow> parent_;
+  Saved saved_;
   GRef<GtkWidget> chooser_;   // the save dialog, destroyed with this object
   GRef<GtkWidget> question_;  // "replace it?", while it shows
   std::string target_;        // the path the user chose

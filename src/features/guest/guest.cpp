@@ -1,5 +1,7 @@
 #include "features/guest/guest.h"
 
+#include <utility>
+
 #include "features/guest/download_guard.h"
 #include "features/guest/script_dialogs.h"
 
@@ -11,8 +13,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindow*
 }
 
 struct GuestRules {
-  GuestRules(GtkWindow* window, WebKitWebView* view)
-      : downloads(view, window), script_dialog(view, "script-dialog", on_script_dialog, window) {}
+  GuestRules(GtkWindow* window, WebKitWebView* view, DownloadSaving::Saved saved)
+      : downloads(view, window, std::move(saved)),
+        script_dialog(view, "script-dialog", on_script_dialog, window) {}
 
   DownloadGuard downloads;
   SignalConnection script_dialog;
@@ -20,8 +23,9 @@ struct GuestRules {
 
 }  // namespace
 
-std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view) {
-  return std::make_shared<GuestRules>(window, view);
+std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view,
+                                         std::function<void(const std::string& path)> saved) {
+  return std::make_shared<GuestRules>(window, view, std::move(saved));
 }
 
 }  // namespace zelvora

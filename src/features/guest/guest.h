@@ -6,11 +6,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace zelvora {
 
-// Attaches the rules to the view of `window` for as long as the returned object lives.
-std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view);
+// Attaches the rules to the view of `window` for as long as the returned object lives;
+// `saved` hears the path of each download saved.
+std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view,
+                                         std::function<void(const std::string& path)> saved);
 
 }  // namespace zelvora

@@ -51,10 +51,12 @@ void PageZoom::reset() {
 }
 
 void PageZoom::set_level(double level) {
-  if (std::abs(level - webkit_web_view_get_zoom_level(view_.get())) < 1e-6)
-    return;
-  webkit_web_view_set_zoom_level(view_.get(), level);
-  write_level(state_file_, level);
+  if (std::abs(level - webkit_web_view_get_zoom_level(view_.get())) >= 1e-6) {
+    webkit_web_view_set_zoom_level(view_.get(), level);
+    write_level(state_file_, level);
+  }
+  if (shown_)
+    shown_(level);
 }
 
 // Ctrl and the wheel zoom instead of scrolling; the page never sees that wheel.

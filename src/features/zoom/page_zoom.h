@@ -1,13 +1,16 @@
 // The page's zoom, by key or by Ctrl and the wheel, kept across restarts in a small state file in
-// the web data folder. The engine zooms the whole page, frames included.
+// the web data folder. The engine zooms the whole page, frames included. Each step, taken or
+// not at the ends, is told to whoever shows the level.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/gobject_ptr.h"
 #include "base/signal_connection.h"
@@ -26,6 +29,8 @@ class PageZoom {
   void zoom_in();
   void zoom_out();
   void reset();
+  // Told the level after each of the user's zoom steps.
+  void on_level_shown(std::function<void(double level)> shown) { shown_ = std::move(shown); }
 
  private:
   static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, PageZoom* self);
@@ -33,6 +38,7 @@ class PageZoom {
 
   GRef<WebKitWebView> view_;
   std::optional<std::string> state_file_;
+  std::function<void(double level)> shown_;
   double smooth_scroll_ = 0;  // wheel travel not yet turned into a step
   SignalConnection scroll_;
 };
