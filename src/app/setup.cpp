@@ -42,7 +42,8 @@ void accept_all_cookies(Window& window) {
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
 }
 
-// The shell page posts "started" here once its first screen is up.
+// The integration script posts "started" here, from the integration script's world, once the
+// shell page has said that its first screen is up.
 constexpr const char* kStartedHandler = "zelvoraShell";
 // Tells the shell page, in the top document only, that a sign-in will not outlast the program.
 constexpr const char* kSignInNotKeptScript =
@@ -66,8 +67,10 @@ std::shared_ptr<PageSupervisor> supervise_page(WebKitWebView* view, const StartP
     return gateway_error_page(url, what);
   };
   spec.pages.web_process_crashed = [url = page.url] { return web_process_crashed_page(url); };
-  if (page.awaits_started_sign)
+  if (page.awaits_started_sign) {
     spec.started_handler = kStartedHandler;
+    spec.started_world = kScriptWorld;
+  }
   spec.reader_restart_fragment = "restarted-for-reader";
   return std::make_shared<PageSupervisor>(view, std::move(spec));
 }
@@ -120,6 +123,7 @@ Status setup_app(Application& app, const StartPage& page) {
   spec.min_inner_size = kMainWindowMinSize;
   spec.icon = window_icon.value();
   spec.user_scripts = {page.integration_script};
+  spec.script_world = kScriptWorld;
   spec.controlled_by_automation = page.controlled_by_automation;
   Result<Window*> created = app.create_window(spec);
   if (!created.ok())
@@ -139,7 +143,7 @@ Status setup_app(Application& app, const StartPage& page) {
   accept_all_cookies(main_window);
   // Downloads and script dialogs: the page's owner refuses what it must and lets every other
   // decision through, so these rules see each navigation the user started.
-  app.keep(attach_guest_rules(main_window.gtk_window(), view));
+  app.keep(attach_guest_rules(main_window.gtk_window(), view, kScriptWorld));
   follow_listeners(app, view, supervisor);
   attach_window_tools(app, main_window,
                       [owner = std::weak_ptr<PageSupervisor>(supervisor)](bool bypass_cache) {

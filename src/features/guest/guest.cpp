@@ -1,27 +1,26 @@
 #include "features/guest/guest.h"
 
 #include "features/guest/download_guard.h"
+#include "features/guest/print_guard.h"
 #include "features/guest/script_dialogs.h"
 
 namespace zelvora {
 namespace {
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindow* window) {
-  return answer_script_dialog(window, dialog);
-}
-
 struct GuestRules {
-  GuestRules(GtkWindow* window, WebKitWebView* view)
-      : downloads(view, window), script_dialog(view, "script-dialog", on_script_dialog, window) {}
+  GuestRules(GtkWindow* window, WebKitWebView* view, const std::string& script_world)
+      : downloads(view, window), dialogs(window, view, script_world), printing(view) {}
 
   DownloadGuard downloads;
-  SignalConnection script_dialog;
+  ScriptDialogs dialogs;
+  PrintGuard printing;
 };
 
 }  // namespace
 
-std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view) {
-  return std::make_shared<GuestRules>(window, view);
+std::shared_ptr<void> attach_guest_rules(GtkWindow* window, WebKitWebView* view,
+                                         const std::string& script_world) {
+  return std::make_shared<GuestRules>(window, view, script_world);
 }
 
 }  // namespace zelvora
