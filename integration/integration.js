@@ -1285,6 +1285,43 @@
     return observer;
   }
 
+  // ---- What this document tells the program ----
+
+  // The program's message handlers are in this script's own world, where the pages' scripts
+  // cannot reach them. The shell page says that it started with a DOM event, heard only in the
+  // start page's own top document; a frame cannot send events there.
+  const START_ORIGIN = 'http://127.0.0.1:4000';
+  if (window.top === window && location.origin === START_ORIGIN) {
+    document.addEventListener('zelvora-shell-started', () => tellProgram('zelvoraShell', 'started'));
+  }
+  // Just before a page's alert or confirm (the program's small script in the page's world sends
+  // this), the program learns which site's page asks: this frame's origin, read here, where the
+  // page cannot change it.
+  window.addEventListener('zelvora-dialog', tellDialog, true);
+
+  /** @param {Event} event */
+  function tellDialog(event) {
+    const detail = /** @type {CustomEvent} */ (event).detail;
+    tellProgram('zelvoraDialog', { host: ownHost(), text: typeof detail === 'string' ? detail : null });
+  }
+
+  /** The host and port of this document's origin; '' for an opaque one (data:, sandboxed). */
+  function ownHost() {
+    try {
+      return new URL(window.origin).host;
+    } catch {
+      return '';
+    }
+  }
+
+  /**
+   * @param {string} handler
+   * @param {unknown} message
+   */
+  function tellProgram(handler, message) {
+    /** @type {any} */ (window).webkit?.messageHandlers?.[handler]?.postMessage(message);
+  }
+
   // ---- Small helpers ----
 
   /** @param {HTMLElement} element */

@@ -45,7 +45,8 @@ void accept_all_cookies(Window& window) {
 // The gateway also answers by name; its pages' links may use either.
 constexpr const char* kGatewayByName = "http://localhost:4000/";
 
-// The shell page posts "started" here once its first screen is up.
+// The integration script posts "started" here, from the integration script's world, once the
+// shell page has said that its first screen is up.
 constexpr const char* kStartedHandler = "zelvoraShell";
 // Tells the shell page, in the top document only, that a sign-in will not outlast the program.
 constexpr const char* kSignInNotKeptScript =
@@ -69,8 +70,10 @@ std::shared_ptr<PageSupervisor> supervise_page(WebKitWebView* view, const StartP
     return gateway_error_page(url, what);
   };
   spec.pages.web_process_crashed = [url = page.url] { return web_process_crashed_page(url); };
-  if (page.awaits_started_sign)
+  if (page.awaits_started_sign) {
     spec.started_handler = kStartedHandler;
+    spec.started_world = kScriptWorld;
+  }
   spec.reader_restart_fragment = "restarted-for-reader";
   return std::make_shared<PageSupervisor>(view, std::move(spec));
 }
@@ -123,6 +126,7 @@ Status setup_app(Application& app, const StartPage& page) {
   spec.min_inner_size = kMainWindowMinSize;
   spec.icon = window_icon.value();
   spec.user_scripts = {page.integration_script};
+  spec.script_world = kScriptWorld;
   spec.controlled_by_automation = page.controlled_by_automation;
   Result<Window*> created = app.create_window(spec);
   if (!created.ok())
@@ -154,7 +158,7 @@ Status setup_app(Application& app, const StartPage& page) {
   accept_all_cookies(main_window);
   // Downloads and script dialogs: the page's owner refuses what it must and lets every other
   // decision through, so these rules see each navigation the user started.
-  app.keep(attach_guest_rules(main_window.gtk_window(), view,
+  app.keep(attach_guest_rules(main_window.gtk_window(), view, kScriptWorld,
                               [tools](const std::string& path) { tools->announce_saved(path); }));
   follow_listeners(app, view, supervisor);
   return Ok{};

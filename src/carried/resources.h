@@ -11,6 +11,10 @@ namespace zelvora {
 // The frame integration script, exactly as it is in the source tree.
 std::string integration_script();
 
+// The script world the integration script runs in, and every script message handler of the
+// program: the pages' own scripts cannot reach them there.
+inline constexpr const char* kScriptWorld = "zelvora";
+
 // The shell icon as PNG bytes.
 GBytesPtr shell_icon_png();
 

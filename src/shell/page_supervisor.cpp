@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "shell/load_recovery_policy.h"
-#include "shell/tab_key.h"
 
 namespace zelvora {
 namespace {
@@ -45,8 +44,12 @@ PageSupervisor::PageSupervisor(WebKitWebView* view, PageSupervisorSpec spec)
   const std::string signal = "script-message-received::" + spec_.started_handler;
   started_message_ =
       SignalConnection(content, signal.c_str(), &PageSupervisor::on_started_message, this);
-  webkit_user_content_manager_register_script_message_handler(content,
-                                                              spec_.started_handler.c_str());
+  if (spec_.started_world.empty())
+    webkit_user_content_manager_register_script_message_handler(content,
+                                                                spec_.started_handler.c_str());
+  else
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content, spec_.started_handler.c_str(), spec_.started_world.c_str());
 }
 
 PageSupervisor::~PageSupervisor() {
@@ -104,6 +107,10 @@ void PageSupervisor::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       ++self->redirects_;
       return;
     case WEBKIT_LOAD_COMMITTED:
+      if (self->state_ != State::kOwnPage && !self->may_show(uri)) {
+        self->replace_with_start(uri);
+        return;
+      }
       self->committed_uri_ = uri;
       if (self->state_ == State::kOwnPage)
         return;
@@ -121,8 +128,15 @@ void PageSupervisor::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   }
 }
 
-gboolean PageSupervisor::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
-                                        PageSupervisor* self) {
+gboolean PageSupervisor::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failed_uri,
+                                        GError* error, PageSupervisor* self) {
+  // Judged by the address that failed: only the gateway's own failing is the gateway's trouble.
+  // Another address that a page sent the window to never shows our page, nor the engine's error
+  // page; what was on view stays.
+  if (!failed_uri || !is_start_origin(failed_uri, self->spec_.start_url)) {
+    self->enter(self->state_of_page_on_view());
+    return TRUE;
+  }
   if (self->state_ != State::kStartLoading) {
     // Another page of the origin that did not come: the page before it is on view.
     if (self->state_ == State::kOtherPage)
@@ -172,19 +186,6 @@ void PageSupervisor::on_started_message(WebKitUserContentManager*, WebKitJavascr
   GCharPtr text(jsc_value_to_string(value));
   if (self->state_ == State::kStartStarting && g_strcmp0(text.get(), "started") == 0)
     self->enter(State::kStartUp);
-  else if (self->state_ == State::kStartUp && g_strcmp0(text.get(), "focus-page") == 0)
-    self->press_tab_for_page();
-}
-
-// The agent's page came up in its frame with nothing focused, and its script cannot give the
-// focus to its first field until a key has been pressed there: one Tab is, and the script takes
-// it for that. At most one a second, whoever asks.
-void PageSupervisor::press_tab_for_page() {
-  const gint64 now = g_get_monotonic_time();
-  if (last_tab_pressed_ != 0 && now - last_tab_pressed_ < G_USEC_PER_SEC)
-    return;
-  last_tab_pressed_ = now;
-  press_tab(view_.get());
 }
 
 gboolean PageSupervisor::on_not_started(gpointer data) {
@@ -274,6 +275,14 @@ bool PageSupervisor::may_show(const std::string& uri) const {
                      [&uri](const std::string& own) { return is_start_origin(uri, own); });
 }
 
+void PageSupervisor::replace_with_start(const std::string& uri) {
+  committed_uri_ = uri;
+  shown_.clear();
+  probe_.stop();
+  enter(State::kIdle);
+  load_start();
+}
+
 GtkWidget* PageSupervisor::on_create(WebKitWebView*, WebKitNavigationAction*, PageSupervisor*) {
   // window.open() gets null and nothing opens.
   return nullptr;
@@ -294,7 +303,10 @@ void PageSupervisor::start() {
 }
 
 void PageSupervisor::reload(bool bypass_cache) {
-  if (state_ == State::kOwnPage || state_ == State::kIdle) {
+  // Own pages have the start address too; another address on view is never reloaded.
+  const bool start_page_on_view = is_start_address(uri_of(view_.get()), spec_.start_url) &&
+                                  state_ != State::kOwnPage && state_ != State::kIdle;
+  if (!start_page_on_view) {
     retry(bypass_cache);
     return;
   }

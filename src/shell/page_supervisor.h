@@ -38,8 +38,9 @@ struct PageSupervisorSpec {
   OwnPages pages;
   // The start page posts "started" to this script message handler once it has come up; a
   // committed start page that does not within a limit is loaded again. Empty: no such watch.
-  // Once it is up, "focus-page" asks for one press of Tab (see press_tab_for_page).
   std::string started_handler;
+  // The script world that handler is registered in; empty: the pages' own.
+  std::string started_world;
   // Added as the fragment of the start address when the page is restarted for a reader that
   // started listening later, so that the page can tell its user why. Empty: none.
   std::string reader_restart_fragment;
@@ -63,8 +64,8 @@ class PageSupervisor {
 
   // The first load of the start address.
   void start();
-  // What the user's reload does: an own page gives way to the start address again (its
-  // retry); any other page loads again, from the network when `bypass_cache`.
+  // What the user's reload does: the start page loads again, from the network when
+  // `bypass_cache`; whatever else is on view (an own page, another page) gives way to it.
   void reload(bool bypass_cache);
   // The event types assistive technology listens to now. The first report is what the web
   // process was told when it started; `fresh` says the desktop's accessibility switched on just
@@ -100,13 +101,15 @@ class PageSupervisor {
   State state_of_page_on_view() const;
   bool decide_main_frame_answer(WebKitResponsePolicyDecision* decision);
   bool may_show(const std::string& uri) const;
+  // A top document that commits without an answer to refuse (about:blank, data:) gives way to
+  // the start page at once.
+  void replace_with_start(const std::string& uri);
   // Shows the page and waits for the gateway; a page already shown is not loaded again.
   void show_failure(const std::string& html);
   void show_own_page(const std::string& html);
   // Leaves an own page for the start address, from the network when `bypass_cache`.
   void retry(bool bypass_cache);
   void load_start();
-  void press_tab_for_page();
   std::string start_url_with(const std::string& fragment) const;
   void restart_web_process();
   // Ends the web process for a reader that started listening later; the caller loads next.
@@ -138,7 +141,6 @@ class PageSupervisor {
   // A restart that waits until the own page gives way to the start page.
   bool restart_pending_ = false;
   int restarts_ = 0;
-  gint64 last_tab_pressed_ = 0;  // monotonic microseconds
   OwnedSource settle_;
   GRef<GCancellable> cache_clearing_;
   SignalConnection load_changed_;

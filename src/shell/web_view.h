@@ -12,9 +12,12 @@
 namespace zelvora {
 
 // The scripts are registered before anything loads, so they already run in the first document.
+// They run in the script world named `script_world`, apart from the pages' own scripts, which
+// cannot reach what they see there; empty: in the pages' own world.
 // Only a test host makes a view `controlled_by_automation`, for WebKit's WebDriver.
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
                                     const std::vector<std::string>& user_scripts,
+                                    const std::string& script_world = "",
                                     bool controlled_by_automation = false);
 
 }  // namespace zelvora

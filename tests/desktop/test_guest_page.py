@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixtures.hostile_agent import HostileAgent  # noqa: E402
 from harness import wait_until  # noqa: E402
 from local_stand import LocalStand  # noqa: E402
+from screen_reader import ScreenReader  # noqa: E402
 from support import (SUBMIT, TITLE, StandSession, program_lines, running,  # noqa: E402
                      webdriver_host)
 from webdriver import WebDriverServer  # noqa: E402
@@ -22,6 +23,9 @@ from webdriver import WebDriverServer  # noqa: E402
 SAVE_DIALOG = "Сохранить файл"
 REPLACE_QUESTION = "Заменить файл?"
 REFUSED = "download refused, not asked for by the user: "
+PRINT_REFUSED = "print refused, not asked for by the user"
+AGENT_SPEAKS = "Страница 127.0.0.1:3080 сообщает:"
+STOP = "Не показывать больше сообщений этой страницы"
 FAILED = "download failed, nothing saved: "
 # Enough that a download is more than one read; each line says where it is.
 BODY = b"".join(b"line %06d of a complete download\n" % n for n in range(20000))
@@ -111,6 +115,10 @@ class GuestPage(StandSession):
     def window_names(self):
         return [self.desktop.window_title(w) for w in self.desktop.visible_windows()]
 
+    def program_windows(self, app):
+        """The program's visible windows that have a name (toolkits keep unnamed ones)."""
+        return self.desktop.visible_windows(".+", pid=app.pid)
+
     def press(self, window, *keys):
         self.xdotool("windowactivate", "--sync", str(window))
         self.xdotool("key", "--clearmodifiers", *keys)
@@ -160,6 +168,121 @@ class PageAloneTest(GuestPage, unittest.TestCase):
                 if "hostile" in path or ".zelvora-download-" in path]
         self.assertEqual(left, [])
         self.assertTrue(app.running())
+
+
+class NoBorrowedInputTest(GuestPage, unittest.TestCase):
+    def clipboard(self):
+        code = ("import gi; gi.require_version('Gdk', '3.0'); gi.require_version('Gtk', '3.0'); "
+                "from gi.repository import Gdk, Gtk; "
+                "print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or '', end='')")
+        return subprocess.run(["/usr/bin/python3", "-c", code], env=self.desktop.env,
+                              capture_output=True, text=True, timeout=60, check=True).stdout
+
+    def test_pages_asking_for_focus_help_get_no_key_focus_dialog_file_or_clipboard(self):
+        app, window = self.start("focus-help")
+        self.agent.wait_for(lambda reports: any(what == "asked" and data["n"] >= 5
+                                                for _, what, data in reports), what="five asks")
+        # The program's handler is not in the page's world at all.
+        self.assertEqual({data["reachable"] for _, what, data in self.agent.reports
+                          if what == "asked"}, {False})
+        def taken():
+            return [(origin, what, data) for origin, what, data in self.agent.reports
+                    if what in ("key", "nested-key", "nested-focus")]
+        self.assertEqual(taken(), [])
+        # The user's own keys go where the user is, never to the nested frame that asked too.
+        self.press(window, "x", "y")
+        self.agent.wait_for(lambda _: len(taken()) >= 2, what="the user's keys")
+        self.assertEqual(taken(), [("agent", "key", {"trusted": True, "key": key})
+                                   for key in "xy"])
+        self.assertEqual(self.program_windows(app), [window])
+        self.assertEqual([path for path in files_under(self.home) if "hostile" in path], [])
+        self.assertEqual(self.clipboard(), "")
+
+    def test_a_print_without_a_click_prints_nothing(self):
+        app, window = self.start("print")
+        self.wait_for_line(app, PRINT_REFUSED)
+        self.agent.wait_for_report("printed")
+        self.assertEqual(self.program_windows(app), [window])
+        # A click is the user asking: the engine's print dialog shows.
+        self.click_the_link(window)
+        dialog = wait_until(lambda: [w for w in self.desktop.visible_windows(".+") if w != window],
+                            timeout=60, what="the print dialog")[0]
+        self.press(dialog, "Escape")
+        self.agent.wait_for(lambda reports: {"click": True} in [data for _, what, data in reports
+                                                               if what == "printed"],
+                            what="the clicked print to end")
+        self.assertEqual(len(self.lines(app, PRINT_REFUSED)), 1)
+
+
+class TopDocumentGivenBackTest(GuestPage, unittest.TestCase):
+    def test_a_click_then_a_blank_window_brings_the_agent_page_back(self):
+        _, window = self.start("blank")
+        self.agent.wait_for_report("loaded")
+        loads = self.agent.requests.count(("agent", "/"))
+        self.click_the_link(window)
+        self.agent.wait_for(lambda _: self.agent.requests.count(("agent", "/")) > loads and
+                            self.agent.count("loaded") > 1, timeout=30,
+                            what="the agent page back")
+
+    def test_a_failing_top_navigation_without_a_click_changes_nothing(self):
+        app, _ = self.start("hangup")
+        self.agent.wait_for(lambda _: self.agent.hangups > 0, what="the hang-up port asked")
+        loads = self.agent.requests.count(("agent", "/"))
+        beats = self.agent.count("beat")
+        # Past the gateway probe's 3 s: the page keeps beating in its frame (the program's own
+        # page would end it) and is never loaded again.
+        self.agent.wait_for(lambda _: self.agent.count("beat") >= beats + 30 or
+                            self.agent.requests.count(("agent", "/")) > loads,
+                            what="the page beating on")
+        self.assertEqual(self.agent.requests.count(("agent", "/")), loads, app.stderr())
+
+
+class AlertLoopTest(GuestPage, unittest.TestCase):
+    desktop_options = {"accessibility": True}
+
+    def dialog_nodes(self, app):
+        """The nodes of the program's windows other than the main window."""
+        nodes = self.reader.tree(app.pid)
+        tops = [node["path"] for node in nodes if len(node["path"]) == 1 and node["role"] != "frame"]
+        return [node for node in nodes if node["path"][:1] in tops]
+
+    def wait_for_dialog(self, app, condition, what):
+        return wait_until(lambda: condition(self.dialog_nodes(app)), timeout=60, what=what)
+
+    def test_an_alert_loop_names_its_page_and_can_be_stopped(self):
+        self.desktop.set_accessibility_status(True)
+        self.reader = self.enterContext(ScreenReader(self.desktop))
+        app, window = self.start("alerts")
+
+        def names(nodes):
+            return [node["name"] for node in nodes]
+
+        first = self.window_titled(TITLE, besides=[window])
+        nodes = self.wait_for_dialog(app, lambda nodes: AGENT_SPEAKS in names(nodes) and nodes,
+                                     "the first dialog, naming the agent's page")
+        self.assertNotIn("check box", [node["role"] for node in nodes])
+        self.press(first, "Return")
+        self.assertEqual(self.agent.wait_for_report("alert"), {"n": 1})
+        self.gone(first)
+
+        second = self.window_titled(TITLE, besides=[window])
+
+        def stop_box(nodes):
+            boxes = [node for node in nodes if node["role"] == "check box"]
+            return boxes[0] if boxes and AGENT_SPEAKS in names(nodes) else None
+        box = self.wait_for_dialog(app, stop_box, "the second dialog, with its stop box")
+        self.assertEqual(box["name"], STOP)
+        self.reader.focus(app.pid, box)
+        self.press(second, "space")
+        self.wait_for_dialog(app, lambda nodes: "checked" in (stop_box(nodes) or {}).get(
+            "states", []), "the stop box ticked")
+        subprocess.run(["wmctrl", "-i", "-c", hex(second)], env=self.desktop.env, check=True)
+
+        # The rest of the loop returns at once, and the confirm answers no.
+        self.assertEqual(self.agent.wait_for_report("confirm"), {"answer": False})
+        self.assertEqual([data["n"] for _, what, data in self.agent.reports if what == "alert"],
+                         [1, 2, 3, 4, 5, 6])
+        self.assertEqual(self.program_windows(app), [window])
 
 
 class DownloadByClickTest(GuestPage, unittest.TestCase):

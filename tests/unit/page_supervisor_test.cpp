@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "shell/load_recovery_policy.h"
 #include "shell/web_view.h"
 
 namespace zelvora {
@@ -308,6 +309,37 @@ TEST_F(PageSupervisorTest, TheTopDocumentStaysTheStartPage) {
     EXPECT_TRUE(run_until([&] { return !webkit_web_view_is_loading(view_.get()); }, seconds(20)));
     EXPECT_EQ(webkit_web_view_get_uri(view_.get()), start_uri) << action;
     expect_shown("start", State::kStartUp);
+  }
+}
+
+// Documents that come without an answer to refuse, and failing addresses that are not the
+// gateway's: the first give way to the start page, the second leave it on view and never bring
+// the program's own page.
+TEST_F(PageSupervisorTest, ABlankOrFailingTopDocumentLeavesTheStartPageOnView) {
+  start_up();
+  struct Case {
+    const char* action;
+    bool loads_start_again;
+  };
+  const Case cases[] = {
+      {"location.href = 'about:blank';", true},
+      // Nothing listens on port 1: refused at once.
+      {"location.href = 'http://127.0.0.1:1/';", false},
+  };
+  for (const Case& c : cases) {
+    const int loads = gateway_.loads();
+    webkit_web_view_evaluate_javascript(view_.get(), c.action, -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+    if (c.loads_start_again) {
+      EXPECT_TRUE(run_until([&] { return gateway_.loads() > loads; }, seconds(20))) << c.action;
+    } else {
+      // Past the gateway probe's 3 s: no own page came, and nothing loaded again.
+      run_for(std::chrono::milliseconds(4000));
+      EXPECT_EQ(gateway_.loads(), loads) << c.action;
+    }
+    expect_shown("start", State::kStartUp);
+    EXPECT_TRUE(is_start_address(webkit_web_view_get_uri(view_.get()), gateway_.start_url()))
+        << c.action << ": " << webkit_web_view_get_uri(view_.get());
   }
 }
 

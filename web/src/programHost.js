@@ -2,9 +2,12 @@
 // neither is there and both do nothing.
 
 // The program reloads the page when this sign does not come soon after a load: a script or
-// style cut off on the way leaves a page that never starts.
+// style cut off on the way leaves a page that never starts. The program's own script in this
+// document hears the event and tells the program; the page itself cannot reach the program.
+export const STARTED_EVENT = 'zelvora-shell-started';
+
 export function tellProgramStarted() {
-  window.webkit?.messageHandlers?.zelvoraShell?.postMessage('started');
+  document.dispatchEvent(new Event(STARTED_EVENT));
 }
 
 // False only when the program found that its storage cannot keep the sign-in.

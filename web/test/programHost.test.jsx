@@ -2,12 +2,12 @@
 // cannot keep the sign-in.
 import { render, screen } from '@testing-library/react';
 import App from '../src/App.jsx';
+import { STARTED_EVENT } from '../src/programHost.js';
 import { renderSignedIn } from './app-fixture.jsx';
 
 const NOT_KEPT = 'Вход не сохранится после выхода из Zelvora: папка данных программы недоступна для записи.';
 
 afterEach(() => {
-  delete window.webkit;
   delete window.zelvoraHost;
 });
 
@@ -16,13 +16,17 @@ describe('the page tells the program', () => {
     ['the sign-in screen', () => render(<App />), 'Вход'],
     ['a stored session', () => renderSignedIn(), 'ZNT ещё не запущен'],
   ])('that it started, once, on its first render: %s', async (_, show, shownLater) => {
-    const postMessage = vi.fn();
-    window.webkit = { messageHandlers: { zelvoraShell: { postMessage } } };
-    show();
-    expect(postMessage.mock.calls).toEqual([['started']]);
-    // Later renders (the start-up's answers) say nothing more.
-    await screen.findByText(shownLater);
-    expect(postMessage.mock.calls).toEqual([['started']]);
+    const heard = vi.fn();
+    document.addEventListener(STARTED_EVENT, heard);
+    try {
+      show();
+      expect(heard).toHaveBeenCalledTimes(1);
+      // Later renders (the start-up's answers) say nothing more.
+      await screen.findByText(shownLater);
+      expect(heard).toHaveBeenCalledTimes(1);
+    } finally {
+      document.removeEventListener(STARTED_EVENT, heard);
+    }
   });
 });
 
