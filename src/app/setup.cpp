@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "carried/resources.h"
 #include "features/accessibility/listener_watch.h"
+#include "features/announcer/announcer.h"
 #include "features/guest/guest.h"
 #include "features/main_window/main_window.h"
 #include "features/recovery/recovery_pages.h"
@@ -42,6 +43,8 @@ void accept_all_cookies(Window& window) {
   webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
 }
 
+// The integration script's own script world: a page's scripts reach nothing registered there.
+constexpr const char* kScriptWorld = "zelvora";
 // The shell page posts "started" here once its first screen is up.
 constexpr const char* kStartedHandler = "zelvoraShell";
 // Tells the shell page, in the top document only, that a sign-in will not outlast the program.
@@ -120,6 +123,7 @@ Status setup_app(Application& app, const StartPage& page) {
   spec.min_inner_size = kMainWindowMinSize;
   spec.icon = window_icon.value();
   spec.user_scripts = {page.integration_script};
+  spec.script_world = kScriptWorld;
   spec.controlled_by_automation = page.controlled_by_automation;
   Result<Window*> created = app.create_window(spec);
   if (!created.ok())
@@ -141,6 +145,7 @@ Status setup_app(Application& app, const StartPage& page) {
   // decision through, so these rules see each navigation the user started.
   app.keep(attach_guest_rules(main_window.gtk_window(), view));
   follow_listeners(app, view, supervisor);
+  app.keep(attach_announcer(main_window, kScriptWorld));
   attach_window_tools(app, main_window,
                       [owner = std::weak_ptr<PageSupervisor>(supervisor)](bool bypass_cache) {
                         if (auto supervisor = owner.lock())

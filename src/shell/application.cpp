@@ -140,8 +140,8 @@ Result<Window*> Application::create_window(const WindowSpec& spec) {
   if (spec.icon)
     gtk_window_set_icon(gtk_window, spec.icon.get());
 
-  GRef<WebKitWebView> view =
-      create_web_view(context.value(), spec.user_scripts, spec.controlled_by_automation);
+  GRef<WebKitWebView> view = create_web_view(context.value(), spec.user_scripts, spec.script_world,
+                                             spec.controlled_by_automation);
   // A box around the view, so that bars of the window can sit beside it.
   GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(content), GTK_WIDGET(view.get()), TRUE, TRUE, 0);

@@ -4,12 +4,18 @@ namespace zelvora {
 
 GRef<WebKitWebView> create_web_view(WebKitWebContext* context,
                                     const std::vector<std::string>& user_scripts,
+                                    const std::string& script_world,
                                     bool controlled_by_automation) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   for (const std::string& source : user_scripts) {
     GPtr<WebKitUserScript, webkit_user_script_unref> script(
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        script_world.empty()
+            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(source.c_str(),
+                                               WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               script_world.c_str(), nullptr, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
   }
 

@@ -27,6 +27,7 @@ struct WindowSpec {
   Size min_inner_size;
   GRef<GdkPixbuf> icon;                   // none: the default window icon
   std::vector<std::string> user_scripts;  // run in every frame at document start
+  std::string script_world;               // where they run; empty: beside the page's own scripts
   bool controlled_by_automation = false;  // test hosts only, see create_web_view()
 };
 
