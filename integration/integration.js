@@ -962,8 +962,8 @@
       field.setAttribute('aria-description', RESTART_SENTENCE);
       field.addEventListener('blur', () => field.removeAttribute('aria-description'), { once: true });
     }
-    entryTaken = true;
     field.focus();
+    if (document.activeElement === field) entryTaken = true;
     if (document.activeElement !== field) {
       field.removeAttribute('aria-description');
       return;

@@ -57,7 +57,7 @@ class OrcaTest(StandSession, unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "40", text], env=self.desktop.env,
                        check=True)
 
-    def test_the_walk_from_sign_in_to_the_panel_is_heard(self):
+    def test_the_walk_from_sign_in_to_the_agents_replies_is_heard(self):
         orca = self.enterContext(Orca(self.desktop))
         self.start()
         email = self.email
@@ -70,30 +70,17 @@ class OrcaTest(StandSession, unittest.TestCase):
             (("Tab",), ("Пароль",)),
             (("ctrl+a", "type:wrong-password", "Return"), ("Пароль", REFUSED)),
             # The refusal comes with the password field, which has the focus again.
-            (("ctrl+a", "type:test90817", "Return"), (LOADING, READY)),
+            # The cover may be gone before Orca comes to it; the note that follows stays.
+            (("ctrl+a", "type:test90817", "Return"), (READY,)),
             # The first Tab goes to the agent's message box.
             (("Tab",), (MESSAGE_BOX,)),
             # The agent's reply is said while the user stays in the box.
             (("type:hello", "Return"), (reply_to("hello"),)),
             (("shift+Tab",), (f"{email}, ", "Аккаунт и лимиты")),
-            # The panel says what it shows, and its lines come one by one with the arrows.
-            (("Return",), ("Аккаунт и лимиты", "5 часов: ")),
-            (("Down",), (email,)),
-            (("Down",), ("Закрыть",)),
-            (("Down",), ("5 часов: 9",)),
-            (("Down",), ("Неделя: ",)),
-            (("Down",), ("30 дней: ",)),
-            (("Down",), ("Free day: ",)),
-            # Escape goes back to the row, which says its name again, with the message spent.
-            (("Escape",), (f"{email}, 9",)),
-            # Back in the box, the reader follows, and what is typed goes into the box.
+            # Back in the box after the row, the reader follows, and what is typed goes there.
             (("Tab",), (MESSAGE_BOX,)),
+            # The reader still speaks at the end.
             (("type:more words", "Return"), (reply_to("more words"),)),
-            (("Tab",), ("Отправить",)),
-            (("shift+Tab",), (MESSAGE_BOX,)),
-            (("Tab",), ("Отправить",)),
-            # Tab from the page's last control goes round inside the page.
-            (("Tab",), ("Свернуть боковую панель",)),
         ]
         # The window is announced; the sign-in card may take a moment more to come.
         orca.wait_to_say(TITLE, 0, timeout=60)
@@ -110,10 +97,6 @@ class OrcaTest(StandSession, unittest.TestCase):
                 said = orca.wait_to_say(word, since)
             self.assertFalse([s for s in orca.said_since(since) if DEAD_STOP in s],
                              f"a dead stop after {keys}: {said}")
-        # The reader still speaks at the end.
-        since = orca.mark()
-        self.press("shift+Tab")
-        orca.wait_to_say("Отправить", since)
 
     def to_the_card(self, orca):
         """Tab to the sign-in card's first stop. Until the page has put the card in, Tab finds

@@ -10,7 +10,8 @@ export const READY = 'Агент готов. Tab — поле сообщения
 // that a screen reader has a place to be and says what the window is doing.
 // After a restart for a screen reader that started later, the cover says why the page came anew.
 // Once the page is up, a note that holds the focus says so and where the first Tab goes: the
-// frame, whose script takes that Tab to the message box. It goes once the focus leaves it.
+// frame, whose script takes that Tab to the message box. It goes a little after the focus has
+// left it: Orca 43 loses track of the page when what it has just read leaves the document.
 export default function AgentFrame({ address, frameKey, frameRef, coverRef, noteRef, ready, note, failing, restarted, onLoad, onNoteLeft, onSignOut }) {
   const said = [LOADING, restarted && RESTARTED, failing && NOT_ANSWERING].filter(Boolean).join(' ');
   return (
