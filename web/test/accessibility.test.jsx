@@ -60,8 +60,10 @@ describe('agent frame', () => {
     expect(note.textContent).toBe('Агент готов. Tab — поле сообщения.');
     expect(note.compareDocumentPosition(frame) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(asked).toHaveBeenCalledWith({ type: 'zelvora-focus-page', restartedForReader: false }, 'http://127.0.0.1:3080');
-    // Once the focus has gone on, the note goes.
+    // A little after the focus has gone on, the note goes.
     act(() => frame.focus());
+    expect(screen.getByRole('status').textContent).toBe('Агент готов. Tab — поле сообщения.');
+    await act(() => vi.advanceTimersByTimeAsync(3000));
     expect(screen.queryByRole('status')).toBe(null);
     vi.useRealTimers();
   });
