@@ -43,7 +43,8 @@ test('after a sign-in by keyboard alone a note says the agent is ready, and the 
   // The agent's page puts its sidebar's controls before the message box.
   await page.keyboard.press('Tab');
   await agentFrame(page).waitForFunction(() => document.activeElement?.id === 'prompt');
-  assert.equal(await page.locator('.ready-note').count(), 0, 'the note goes with the focus');
+  // The note fades from sight but stays in the document, where a screen reader keeps its objects.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.ready-note')).opacity === '0');
   await page.context().close();
 });
 

@@ -79,8 +79,24 @@ class OrcaTest(StandSession, unittest.TestCase):
             (("shift+Tab",), (f"{email}, ", "Аккаунт и лимиты")),
             # Back in the box after the row, the reader follows, and what is typed goes there.
             (("Tab",), (MESSAGE_BOX,)),
-            # The reader still speaks at the end.
+            # The reader still speaks after the box was left and found again.
             (("type:more words", "Return"), (reply_to("more words"),)),
+            # The note that was read first has gone from sight by now; the page is still heard.
+            (("shift+Tab",), (f"{email}, ",)),
+            # The panel says what it shows, and its lines come one by one with the arrows.
+            (("Return",), ("Аккаунт и лимиты", "5 часов: ")),
+            (("Down",), (email,)),
+            (("Down",), ("Закрыть",)),
+            (("Down",), ("5 часов: ",)),
+            (("Down",), ("Неделя: ",)),
+            (("Down",), ("30 дней: ",)),
+            (("Down",), ("Free day: ",)),
+            # Escape goes back to the row, which says its name again.
+            (("Escape",), (f"{email}, ",)),
+            # Tab from the page's last control goes round inside the page.
+            (("Tab",), (MESSAGE_BOX,)),
+            (("Tab",), ("Отправить",)),
+            (("Tab",), ("Свернуть боковую панель",)),
         ]
         # The window is announced; the sign-in card may take a moment more to come.
         orca.wait_to_say(TITLE, 0, timeout=60)

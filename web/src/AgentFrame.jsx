@@ -10,14 +10,15 @@ export const READY = 'Агент готов. Tab — поле сообщения
 // that a screen reader has a place to be and says what the window is doing.
 // After a restart for a screen reader that started later, the cover says why the page came anew.
 // Once the page is up, a note that holds the focus says so and where the first Tab goes: the
-// frame, whose script takes that Tab to the message box. It goes a little after the focus has
-// left it: Orca 43 loses track of the page when what it has just read leaves the document.
-export default function AgentFrame({ address, frameKey, frameRef, coverRef, noteRef, ready, note, failing, restarted, onLoad, onNoteLeft, onSignOut }) {
+// frame, whose script takes that Tab to the message box. Once the focus has left it, it fades but
+// stays in the document: taking it out changes the objects around the frame, and Orca 43 then
+// takes everything in the agent's page for the objects of a program that has gone.
+export default function AgentFrame({ address, frameKey, frameRef, coverRef, noteRef, ready, note, failing, restarted, onLoad, onSignOut }) {
   const said = [LOADING, restarted && RESTARTED, failing && NOT_ANSWERING].filter(Boolean).join(' ');
   return (
     <>
       {ready && note && (
-        <p ref={noteRef} className="ready-note" role="status" tabIndex={-1} aria-label={READY} onBlur={onNoteLeft}>
+        <p ref={noteRef} className="ready-note" role="status" tabIndex={-1} aria-label={READY}>
           {READY}
         </p>
       )}

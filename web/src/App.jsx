@@ -15,8 +15,6 @@ import useAgentSession from './useAgentSession.js';
 import usePanelMessages from './usePanelMessages.js';
 
 const ACTIVATION_FAILED = 'Не удалось активировать free day';
-// How long the ready note stays once the focus has left it.
-const NOTE_LINGER_MS = 3000;
 
 // The page's one stateful component: it holds the session and everything shown for it.
 export default function App() {
@@ -188,7 +186,6 @@ export default function App() {
             noteRef={noteRef}
             ready={frameReady}
             note={readyNote}
-            onNoteLeft={() => setTimeout(() => setReadyNote(false), NOTE_LINGER_MS)}
             restarted={restartedForReader.current}
             failing={frameFailing}
             onLoad={onFrameLoad}

@@ -60,11 +60,11 @@ describe('agent frame', () => {
     expect(note.textContent).toBe('Агент готов. Tab — поле сообщения.');
     expect(note.compareDocumentPosition(frame) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(asked).toHaveBeenCalledWith({ type: 'zelvora-focus-page', restartedForReader: false }, 'http://127.0.0.1:3080');
-    // A little after the focus has gone on, the note goes.
+    // Once the focus has gone on, the note only fades: taken out, it would change the objects
+    // around the frame under a screen reader.
     act(() => frame.focus());
-    expect(screen.getByRole('status').textContent).toBe('Агент готов. Tab — поле сообщения.');
-    await act(() => vi.advanceTimersByTimeAsync(3000));
-    expect(screen.queryByRole('status')).toBe(null);
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(screen.getByRole('status', { name: 'Агент готов. Tab — поле сообщения.' })).toBe(note);
     vi.useRealTimers();
   });
 
