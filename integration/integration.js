@@ -48,9 +48,12 @@
   const DRAFT_RECHECK_MS = 1000;
   const DRAFT_TURNS = ['zelvora-profile', 'zelvora-focus-page'];
   const RESTART_SENTENCE = 'Страница перезапущена для программы чтения с экрана.';
-  // A Tab the program presses for this page counts only this soon after the page asked for it.
-  const TAB_WAIT_MS = 2000;
   const ICON = 'link[rel="icon"]';
+  // Fields that take typed text, each renewed when it loses the focus.
+  const TEXT_INPUT_TYPES = ['text', 'email', 'search', 'url', 'tel', 'number', 'password'];
+  const LIVE_REGIONS = '[aria-live="polite"], [aria-live="assertive"], [role="log"], [role="status"], [role="alert"]';
+  /** Quiet this long after its last change, a region's addition is said: a reply streams in. */
+  const LIVE_SETTLE_MS = { polite: 700, assertive: 150 };
 
   /** @type {Array<[string, (size?: number) => string, number | undefined]>} */
   const BRAND_SLOTS = [
@@ -101,9 +104,12 @@
   /** What had the focus when the keyboard asked for the panel; it gets the focus back after. */
   /** @type {Element | null} */
   let focusBefore = null;
-  /** The field that takes the focus on the Tab the program presses, and until when. */
-  /** @type {{field: HTMLElement, until: number} | null} */
-  let tabTakes = null;
+  /** The first focus to come into this page from outside has come. */
+  let entryTaken = false;
+  /** The page has the focus: a focus that comes now is a move inside it. */
+  let focusInside = false;
+  /** A pointer is pressed in this page: the focus it brings goes where the press was. */
+  let pressing = false;
   /** The field whose text came back after a restart, until it takes the focus. */
   /** @type {HTMLElement | null} */
   let restoredField = null;
@@ -120,6 +126,11 @@
    * @type {WeakMap<Element, string>}
    */
   const rowNames = new WeakMap();
+  /** The live regions observed, and what was added to them since the last post. */
+  const liveRegions = new WeakSet();
+  const liveObserver = new MutationObserver(onLiveChange);
+  const liveAdded = { polite: new Set(), assertive: new Set() };
+  const liveTimers = { polite: 0, assertive: 0 };
   /** What the pass knows of the document; see "The document index" below. */
   const index = createIndex();
 
@@ -138,7 +149,12 @@
   window.addEventListener('message', onMessage);
   if (window.top !== window) document.addEventListener('pointerdown', onOutsidePress, true);
   document.addEventListener('keydown', onHotKey);
-  document.addEventListener('keydown', onProgramTab, true);
+  document.addEventListener('focusin', onFocusIn, true);
+  window.addEventListener('blur', onPageLeft);
+  document.addEventListener('pointerdown', onPress, true);
+  document.addEventListener('pointerup', onPress, true);
+  document.addEventListener('pointercancel', onPress, true);
+  document.addEventListener('focusout', renewField, true);
   window.addEventListener('keydown', wrapTab);
 
   if (document.readyState === 'loading') {
@@ -191,6 +207,7 @@
     announceUp();
     for (const label of seen.previews) hide(label);
     setIcon();
+    watchLiveRegions();
     if (!layoutWatch && seen.column) layoutWatch = watchLayout(seen.column, seen.width);
     // The pass's own changes never move the column: the watcher need not measure after them.
     else layoutWatch?.takeRecords();
@@ -905,6 +922,7 @@
   function giveFocusBack() {
     const target = focusBefore && focusBefore.isConnected ? focusBefore : document.querySelector(ROW);
     focusBefore = null;
+    entryTaken = true;
     if (target instanceof HTMLElement) target.focus();
   }
 
@@ -948,23 +966,22 @@
   // ---- Focus, Tab and drafts ----
 
   /**
-   * The shell page shows this page with nothing focused: the field whose text came back after a
-   * restart, else the page's first field, takes the focus, so that the keyboard and a screen
-   * reader start inside the page rather than on the frame around it. A frame of another origin
-   * may not move the focus by script before a key is pressed in it: the program then presses
-   * Tab once, and that Tab goes to the field.
+   * The shell page shows this page, its cover gone. A frame of another origin may not move the
+   * focus by script before the user has brought it in: the field whose text came back after a
+   * restart, else the page's first field, takes the first focus that comes in (onFocusIn), or
+   * the focus at once where this page has it already.
    */
   function focusPage() {
+    if (!document.hasFocus()) return;
     const active = document.activeElement;
     if (active && active !== document.body) return;
-    const field = restoredField && restoredField.isConnected ? restoredField : firstField();
-    if (!field) return;
-    focusField(field);
-    if (document.activeElement === field) return;
-    // Asked once: a second request before the Tab comes would wait for a Tab of the user's.
-    if (tabTakes && Date.now() <= tabTakes.until) return;
-    tabTakes = { field, until: Date.now() + TAB_WAIT_MS };
-    /** @type {any} */ (window).webkit?.messageHandlers?.zelvoraShell?.postMessage('focus-page');
+    const field = pageField();
+    if (field) focusField(field);
+  }
+
+  /** @returns {HTMLElement | null} */
+  function pageField() {
+    return restoredField && restoredField.isConnected ? restoredField : firstField();
   }
 
   /** @returns {HTMLElement | null} */
@@ -985,6 +1002,7 @@
       field.addEventListener('blur', () => field.removeAttribute('aria-description'), { once: true });
     }
     field.focus();
+    if (document.activeElement === field) entryTaken = true;
     if (document.activeElement !== field) {
       field.removeAttribute('aria-description');
       return;
@@ -993,18 +1011,30 @@
     restoredField = null;
   }
 
-  /** @param {KeyboardEvent} event */
-  function onProgramTab(event) {
-    if (!tabTakes || event.key !== 'Tab') return;
-    const { field, until } = tabTakes;
-    tabTakes = null;
-    // The user's own Tab from a control of the page goes where Tab goes.
-    const active = document.activeElement;
-    if (active && active !== document.body) return;
-    if (Date.now() > until || !field.isConnected) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
+  /**
+   * The first focus that comes into the agent's page from outside, by the keyboard, goes to its
+   * message box: the first Tab after the shell page's cover lands where the user writes, however
+   * the page orders its controls. A press goes where it was made; later visits go where Tab goes.
+   * @param {FocusEvent} event
+   */
+  function onFocusIn(event) {
+    const fromOutside = !focusInside;
+    focusInside = true;
+    if (!fromOutside || entryTaken || window.top === window || !onAgentPage()) return;
+    entryTaken = true;
+    const field = pageField();
+    if (pressing || !field || event.target === field) return;
     focusField(field);
+  }
+
+  /** @param {FocusEvent} event */
+  function onPageLeft(event) {
+    if (event.target === window) focusInside = false;
+  }
+
+  /** @param {PointerEvent} event */
+  function onPress(event) {
+    pressing = event.type === 'pointerdown';
   }
 
   /**
@@ -1245,6 +1275,117 @@
     if (active && active !== document.body) return;
     const field = firstField();
     if (field) focusField(field);
+  }
+
+  // ---- Fresh accessible objects for fields ----
+
+  /**
+   * A field that loses the focus gets a new accessible object: Orca 43 ignores the focus coming
+   * back to the object it last had its caret in, says nothing and takes the next letters for its
+   * own keys. Taking the field out of the layout for a moment makes the engine build the object
+   * anew; the element stays, with its value, its selection and the page's listeners. Every text
+   * field of the shell page and of the agent's page, those the page makes later included.
+   * @param {FocusEvent} event
+   */
+  function renewField(event) {
+    const field = event.target;
+    if (!(field instanceof HTMLElement) || !isTextField(field)) return;
+    if (window.top !== window && !onAgentPage()) return;
+    // Once the focus has gone on: a window that only lost the focus keeps its field focused,
+    // and a field taken out of the layout with the focus would lose it.
+    setTimeout(() => {
+      if (document.activeElement !== field && field.isConnected) renew(field);
+    });
+  }
+
+  /** @param {HTMLElement} field */
+  function renew(field) {
+    // Through the attribute alone: a change through the style object is written back to the
+    // attribute later, over the one put back.
+    const style = field.getAttribute('style');
+    field.setAttribute('style', `${style ?? ''};display:none!important`);
+    void field.offsetHeight;
+    if (style === null) field.removeAttribute('style');
+    else field.setAttribute('style', style);
+  }
+
+  /** @param {HTMLElement} element */
+  function isTextField(element) {
+    if (element instanceof HTMLTextAreaElement) return true;
+    if (element instanceof HTMLInputElement) return TEXT_INPUT_TYPES.includes(element.type);
+    return element.isContentEditable && !(element.parentElement && element.parentElement.isContentEditable);
+  }
+
+  // ---- Live regions, said by the program ----
+
+  /**
+   * Orca 43 reads no live region of this window's pages: what the agent's page adds to one is
+   * posted to the program, which says it through the window's own accessible object. Only the
+   * regions are observed, and only what is added to them; a reply that streams in is posted once
+   * it has settled, not word by word. Only the agent's page in the shell page's frame feeds it.
+   */
+  function watchLiveRegions() {
+    if (window.parent !== window.top || window.top === window) return;
+    for (const region of document.querySelectorAll(LIVE_REGIONS)) {
+      if (liveRegions.has(region)) continue;
+      liveRegions.add(region);
+      liveObserver.observe(region, { childList: true, characterData: true, subtree: true });
+    }
+  }
+
+  /** @param {MutationRecord[]} records */
+  function onLiveChange(records) {
+    for (const record of records) {
+      const nodes = record.type === 'characterData' ? [record.target] : [...record.addedNodes];
+      for (const node of nodes) {
+        const region = (node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement)?.closest(LIVE_REGIONS);
+        if (!region) continue;
+        const politeness = regionPoliteness(region);
+        liveAdded[politeness].add(node);
+        clearTimeout(liveTimers[politeness]);
+        liveTimers[politeness] = setTimeout(() => postLive(politeness), LIVE_SETTLE_MS[politeness]);
+      }
+    }
+  }
+
+  /**
+   * @param {Element} region
+   * @returns {'polite' | 'assertive'}
+   */
+  function regionPoliteness(region) {
+    const live = region.getAttribute('aria-live');
+    if (live === 'polite' || live === 'assertive') return live;
+    return region.getAttribute('role') === 'alert' ? 'assertive' : 'polite';
+  }
+
+  /**
+   * Posts what was added to the regions of one politeness since the last post, as it reads now.
+   * @param {'polite' | 'assertive'} politeness
+   */
+  function postLive(politeness) {
+    const added = [...liveAdded[politeness]].filter((node) => node.isConnected);
+    liveAdded[politeness].clear();
+    // A node inside another added one is read with it.
+    const outer = added.filter((node) => !added.some((other) => other !== node && other.contains(node)));
+    const text = outer.sort(inDocumentOrder).map(spokenText).join(' ').replace(/\s+/g, ' ').trim();
+    if (!text) return;
+    /** @type {any} */ (window).webkit?.messageHandlers?.zelvoraAnnounce?.postMessage({ text, politeness });
+  }
+
+  /**
+   * A node's text as a reader hears it: no text of what is hidden from it.
+   * @param {Node} node
+   */
+  function spokenText(node) {
+    const element = node.nodeType === Node.ELEMENT_NODE ? /** @type {Element} */ (node) : node.parentElement;
+    if (element && element.closest('[aria-hidden="true"]')) return '';
+    if (node.nodeType !== Node.ELEMENT_NODE) return node.textContent || '';
+    const walker = document.createTreeWalker(node, TEXT_NODES);
+    let text = '';
+    for (let part = walker.nextNode(); part; part = walker.nextNode()) {
+      if (!part.parentElement?.closest('[aria-hidden="true"], script, style')) text += part.textContent;
+    }
+    return text;
   }
 
   // ---- Repaint work-around ----

@@ -8,6 +8,7 @@
 #include "base/environment.h"
 #include "carried/resources.h"
 #include "features/accessibility/listener_watch.h"
+#include "features/announcer/announcer.h"
 #include "features/guest/guest.h"
 #include "features/main_window/main_window.h"
 #include "features/recovery/recovery_pages.h"
@@ -161,6 +162,7 @@ Status setup_app(Application& app, const StartPage& page) {
   app.keep(attach_guest_rules(main_window.gtk_window(), view, kScriptWorld,
                               [tools](const std::string& path) { tools->announce_saved(path); }));
   follow_listeners(app, view, supervisor);
+  app.keep(attach_announcer(main_window, kScriptWorld));
   return Ok{};
 }
 

@@ -31,7 +31,7 @@ async function focusIsOn(page) {
 
 const panelOf = (page) => page.getByRole('dialog', { name: 'Аккаунт и лимиты' });
 
-test('after a sign-in by keyboard alone the agent frame has the focus once it has loaded', async () => {
+test('after a sign-in by keyboard alone a note says the agent is ready, and the first Tab lands in its message box', async () => {
   const page = await openShell(shell.browser, { integration: true });
   // The card renders after the load event: keys pressed before it would land elsewhere.
   await page.getByRole('button', { name: 'Войти', exact: true }).waitFor();
@@ -39,7 +39,12 @@ test('after a sign-in by keyboard alone the agent frame has the focus once it ha
   assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Войти');
   await page.keyboard.press('Enter');
   await waitForAgent(page);
-  await page.waitForFunction(() => document.activeElement?.tagName === 'IFRAME');
+  await page.waitForFunction(() => document.activeElement?.textContent === 'Агент готов. Tab — поле сообщения.');
+  // The agent's page puts its sidebar's controls before the message box.
+  await page.keyboard.press('Tab');
+  await agentFrame(page).waitForFunction(() => document.activeElement?.id === 'prompt');
+  // The note fades from sight but stays in the document, where a screen reader keeps its objects.
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('.ready-note')).opacity === '0');
   await page.context().close();
 });
 

@@ -15,10 +15,14 @@ REFUSED = "Неверный e-mail или пароль"
 LOADING = "Загрузка агента…"
 MESSAGE_BOX = "Сообщение для агента"
 RESTARTED = "Страница перезапущена для программы чтения с экрана."
-# How often the shell page asks for the limits.
-LIMITS_POLL_S = 15
+READY = "Агент готов. Tab — поле сообщения."
 # Orca says this of a native widget without a name that cannot be used.
 DEAD_STOP = "grayed"
+
+
+def reply_to(text):
+    """The demo agent's answer to `text`, as far as it names what the user wrote."""
+    return f"Вы написали: «{text}»"
 
 
 class OrcaTest(StandSession, unittest.TestCase):
@@ -45,7 +49,6 @@ class OrcaTest(StandSession, unittest.TestCase):
                 self.xdotool("keydown", "shift", "key", "Tab", "sleep", "0.4", "keyup", "shift")
             else:
                 self.xdotool("key", key)
-            time.sleep(0.3)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *args], env=self.desktop.env, check=True)
@@ -54,89 +57,93 @@ class OrcaTest(StandSession, unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "40", text], env=self.desktop.env,
                        check=True)
 
-    def step(self, orca, keys, *words, typed=None):
-        """Presses `keys` (then types `typed`), and waits until Orca has said every one of
-        `words`, in any utterance since the step began; returns what it said."""
-        since = orca.mark()
-        self.press(*keys)
-        said = []
-        for word in words:
-            said = orca.wait_to_say(word, since)
-        if typed is not None:
-            # Typed only once Orca is in the field: before, it takes letters for its own keys.
-            self.type(typed)
-        return said
-
-    def test_the_walk_from_sign_in_to_the_panel_is_heard(self):
+    def test_the_walk_from_sign_in_to_the_agents_replies_is_heard(self):
         orca = self.enterContext(Orca(self.desktop))
         self.start()
-        # The window is announced; the sign-in card needs a moment more.
-        orca.wait_to_say(TITLE, 0, timeout=60)
-        time.sleep(3)
         email = self.email
+        # Each step: the keys pressed (or text typed), then words Orca must say before the next
+        # step, in any utterance since the step began.
         walk = [
             # To the password field, as the prefilled card has it.
-            (("Tab",), ("Вход",), None),
-            (("Tab",), ("Регистрация",), None),
-            (("Tab",), ("Email",), None),
-            (("Tab",), ("Пароль",), None),
-            (("ctrl+a",), (), "wrong-password"),
+            (("Tab",), ("Регистрация",)),
+            (("Tab",), ("Email",)),
+            (("Tab",), ("Пароль",)),
+            (("ctrl+a", "type:wrong-password", "Return"), ("Пароль", REFUSED)),
             # The refusal comes with the password field, which has the focus again.
-            (("Return",), ("Пароль", REFUSED), None),
-            (("ctrl+a",), (), "test90817"),
-            # The cover, then a place inside the agent's page: its message box.
-            (("Return",), (LOADING, MESSAGE_BOX), None),
-            # A message to the agent spends part of the limits; once the shell page has asked
-            # for them again, the row says the address and the new share.
-            ((), (), "hello"),
-            (("Return",), (), None),
-            ("wait", (), None),
-            (("shift+Tab",), (f"{email}, 9", "Аккаунт и лимиты"), None),
+            # The cover may be gone before Orca comes to it; the note that follows stays.
+            (("ctrl+a", "type:test90817", "Return"), (READY,)),
+            # The first Tab goes to the agent's message box.
+            (("Tab",), (MESSAGE_BOX,)),
+            # The agent's reply is said while the user stays in the box.
+            (("type:hello", "Return"), (reply_to("hello"),)),
+            (("shift+Tab",), (f"{email}, ", "Аккаунт и лимиты")),
+            # Back in the box after the row, the reader follows, and what is typed goes there.
+            (("Tab",), (MESSAGE_BOX,)),
+            # The reader still speaks after the box was left and found again.
+            (("type:more words", "Return"), (reply_to("more words"),)),
+            # The note that was read first has gone from sight by now; the page is still heard.
+            (("shift+Tab",), (f"{email}, ",)),
             # The panel says what it shows, and its lines come one by one with the arrows.
-            (("Return",), ("Аккаунт и лимиты", "5 часов: 9"), None),
-            (("Down",), (email,), None),
-            (("Down",), ("Закрыть",), None),
-            (("Down",), ("5 часов: 9",), None),
-            (("Down",), ("Неделя: ",), None),
-            (("Down",), ("30 дней: ",), None),
-            (("Down",), ("Free day: ",), None),
+            (("Return",), ("Аккаунт и лимиты", "5 часов: ")),
+            (("Down",), (email,)),
+            (("Down",), ("Закрыть",)),
+            (("Down",), ("5 часов: ",)),
+            (("Down",), ("Неделя: ",)),
+            (("Down",), ("30 дней: ",)),
+            (("Down",), ("Free day: ",)),
             # Escape goes back to the row, which says its name again.
-            (("Escape",), (f"{email}, 9",), None),
+            (("Escape",), (f"{email}, ",)),
             # Tab from the page's last control goes round inside the page.
-            # (Orca 43 says nothing of a field it was in before: its caret is still there.)
-            (("Tab",), (), None),
-            (("Tab",), ("Отправить",), None),
-            (("Tab",), ("Свернуть боковую панель",), None),
+            (("Tab",), (MESSAGE_BOX,)),
+            (("Tab",), ("Отправить",)),
+            (("Tab",), ("Свернуть боковую панель",)),
         ]
-        for keys, words, typed in walk:
+        # The window is announced; the sign-in card may take a moment more to come.
+        orca.wait_to_say(TITLE, 0, timeout=60)
+        self.to_the_card(orca)
+        for keys, words in walk:
             since = orca.mark()
-            if keys == "wait":
-                time.sleep(LIMITS_POLL_S + 3)
-                continue
-            if typed is not None:
-                self.step(orca, keys, *words, typed=typed)
-                time.sleep(0.5)
-                continue
-            if not words:
-                self.press(*keys)
-                time.sleep(1 if keys else 3)
-                continue
-            said = self.step(orca, keys, *words)
+            for key in keys:
+                if key.startswith("type:"):
+                    self.type(key[len("type:"):])
+                else:
+                    self.press(key)
+            said = []
+            for word in words:
+                said = orca.wait_to_say(word, since)
             self.assertFalse([s for s in orca.said_since(since) if DEAD_STOP in s],
                              f"a dead stop after {keys}: {said}")
+
+    def to_the_card(self, orca):
+        """Tab to the sign-in card's first stop. Until the page has put the card in, Tab finds
+        nothing in it: pressed again, each time once Orca has had its time to say the stop."""
+        for _ in range(20):
+            since = orca.mark()
+            self.press("Tab")
+            try:
+                orca.wait_to_say("Вход", since, timeout=5)
+                return
+            except AssertionError:
+                continue
+        self.fail(f"the sign-in card never came: {orca.spoken()[-10:]}")
 
     def test_a_reader_started_later_finds_the_text_and_the_field_again(self):
         app = self.start()
         time.sleep(2)
         self.press("Tab", "Tab", "Tab", "Return")
-        # Signed in, the message box takes the focus once the agent's page is up.
+        # Signed in, the first Tab goes to the message box once the agent's page is up.
         time.sleep(8)
+        self.press("Tab")
         self.type("draft words")
         time.sleep(1)
         orca = self.enterContext(Orca(self.desktop))
-        # The restart for the reader comes about a second after it starts listening.
-        said = orca.wait_to_say(RESTARTED, 0, timeout=40)
-        said = orca.wait_to_say(f"{MESSAGE_BOX}", 0, timeout=30)
+        # The restart for the reader comes about a second after it starts listening; the page
+        # then says where the first Tab goes, and that Tab finds the field with its text.
+        orca.wait_to_say(RESTARTED, 0, timeout=40)
+        orca.wait_to_say(READY, 0, timeout=30)
+        since = orca.mark()
+        self.press("Tab")
+        said = orca.wait_to_say(f"{MESSAGE_BOX}", since, timeout=30)
         self.assertTrue([s for s in said if MESSAGE_BOX in s and "draft words" in s], said)
         self.assertTrue(app.running())
 

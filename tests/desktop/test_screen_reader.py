@@ -20,6 +20,8 @@ PANEL_NAME = "Аккаунт и лимиты"
 REFUSED = "Неверный e-mail или пароль"
 # The frame's title, which names the frame and the document in it.
 AGENT_FRAME = "Zelvora agent"
+READY = "Агент готов. Tab — поле сообщения."
+MESSAGE_BOX = "Сообщение для агента"
 FOCUSED = "object:state-changed:focused"
 # Roles of the controls on the page's side of the window; the window's own widgets are fillers,
 # panes and frames.
@@ -160,11 +162,15 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
         self.start()
         self.press(*["Tab"] * 5, "Return")
         self.wait_for_the_agent_frame()
-        # The focus goes into the agent page once it has loaded: keys act there at once.
-        def in_the_agent_page(node, nodes):
+        # Once the agent's page is up, a note says so and where the first Tab goes: into the
+        # page's message box, where keys act at once.
+        self.wait_for_focus(lambda node, _: node["name"] == READY, "the note that the agent is ready")
+        self.press("Tab")
+
+        def in_the_message_box(node, nodes):
             frame = [node for node in nodes if node["name"] == AGENT_FRAME]
-            return frame and inside(node, frame[0])
-        self.wait_for_focus(in_the_agent_page, "the focus in the agent page")
+            return frame and inside(node, frame[0]) and node["name"] == MESSAGE_BOX
+        self.wait_for_focus(in_the_message_box, "the focus in the agent's message box")
 
         row_name = re.compile(rf"^{re.escape(self.email)}, \d+%, {PANEL_NAME}$")
 

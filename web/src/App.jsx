@@ -29,11 +29,13 @@ export default function App() {
   const [panelTakesFocus, setPanelTakesFocus] = useState(false);
   const [freeDayError, setFreeDayError] = useState('');
   const [frameReady, setFrameReady] = useState(false);
+  const [readyNote, setReadyNote] = useState(false);
   // Each new try at the agent's page is a new frame; failing says the last one did not come up.
   const [frameAttempt, setFrameAttempt] = useState(0);
   const [frameFailing, setFrameFailing] = useState(false);
   const frameRef = useRef(null);
   const coverRef = useRef(null);
+  const noteRef = useRef(null);
   // The agent's page hears it with the focus it is first given: its field then says so.
   const restartedForReader = useRef(null);
   if (restartedForReader.current === null) restartedForReader.current = takeReaderRestartMark();
@@ -104,20 +106,26 @@ export default function App() {
   }, [panelOpen]);
 
   // Where nothing holds the focus (the sign-in form that held it has gone, or the window has just
-  // opened), the cover takes it while it shows, and the agent's page once it is up: its first
-  // field, asked of the frame's script, so that a screen reader has a place inside the page.
-  // Whatever the user has focused meanwhile keeps the focus.
+  // opened), the cover takes it while it shows, and the ready note once the agent's page is up,
+  // so that a screen reader has a place and hears what the window is doing. The page in the frame
+  // is told it is shown: its first field takes the first focus that comes in. Whatever the user
+  // has focused meanwhile keeps the focus.
   useEffect(() => {
+    if (!frameKey) return;
     const nothingFocused = !document.activeElement || document.activeElement === document.body;
-    if (!nothingFocused || !frameKey) return;
     if (!frameReady) {
-      coverRef.current?.focus();
+      setReadyNote(false);
+      if (nothingFocused) coverRef.current?.focus();
       return;
     }
-    frameRef.current?.focus();
+    if (nothingFocused) setReadyNote(true);
     postToFrame(focusPageMessage(restartedForReader.current));
     restartedForReader.current = false;
   }, [frameKey, frameReady, postToFrame]);
+
+  useEffect(() => {
+    if (readyNote) noteRef.current?.focus();
+  }, [readyNote]);
 
   function onFrameLoad() {
     postAccount();
@@ -191,7 +199,9 @@ export default function App() {
             frameKey={frameKey}
             frameRef={frameRef}
             coverRef={coverRef}
+            noteRef={noteRef}
             ready={frameReady}
+            note={readyNote}
             restarted={restartedForReader.current}
             failing={frameFailing}
             onLoad={onFrameLoad}

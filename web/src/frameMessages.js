@@ -19,7 +19,7 @@ export function focusBackMessage() {
   return { type: 'zelvora-account-focus' };
 }
 
-// The agent's page has come up with nothing focused: its first field takes the focus (the
+// The agent's page is shown: its first field takes the first focus that comes into it (the
 // field the user was in, after a restart for a screen reader, which it then says).
 export function focusPageMessage(restartedForReader = false) {
   return { type: 'zelvora-focus-page', restartedForReader };

@@ -1,6 +1,6 @@
 // What assistive technology and the keyboard get from the shell page: names, announcements,
 // and where the focus goes when the page changes under it.
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import App from '../src/App.jsx';
 import { AGENT, LIMITS, PROFILE, agentPageUp, findAgentFrame, panel, renderWithAgent, sendMessage } from './app-fixture.jsx';
@@ -36,7 +36,7 @@ describe('agent frame', () => {
     expect(status.className).toBe('boot-cover');
   });
 
-  it('gives the focus to the boot cover after a sign-in, then to the agent page once it is up', async () => {
+  it('gives the focus to the boot cover after a sign-in, then to a note that the agent is ready', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     stubGateway({
       'POST /auth/login': answer(200, { token: 'fresh' }),
@@ -53,10 +53,30 @@ describe('agent frame', () => {
     const asked = vi.spyOn(frame.contentWindow, 'postMessage');
     agentPageUp(frame);
     await act(() => vi.advanceTimersByTimeAsync(1000));
-    expect(document.activeElement).toBe(frame);
-    // The page in the frame is asked to focus its first field.
+    // The note says where the first Tab goes, to sighted users too; the frame comes right after
+    // it, and the page in the frame is told to give that Tab's focus to its first field.
+    const note = screen.getByRole('status', { name: 'Агент готов. Tab — поле сообщения.' });
+    expect(document.activeElement).toBe(note);
+    expect(note.textContent).toBe('Агент готов. Tab — поле сообщения.');
+    expect(note.compareDocumentPosition(frame) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
     expect(asked).toHaveBeenCalledWith({ type: 'zelvora-focus-page', restartedForReader: false }, 'http://127.0.0.1:3080');
+    // Once the focus has gone on, the note only fades: taken out, it would change the objects
+    // around the frame under a screen reader.
+    act(() => frame.focus());
+    await act(() => vi.advanceTimersByTimeAsync(5000));
+    expect(screen.getByRole('status', { name: 'Агент готов. Tab — поле сообщения.' })).toBe(note);
     vi.useRealTimers();
+  });
+
+  it('leaves the focus where the user put it while the agent came up', async () => {
+    renderWithAgent();
+    const frame = await findAgentFrame();
+    const cover = screen.getByRole('status', { name: 'Загрузка агента…' });
+    act(() => frame.focus());
+    agentPageUp(frame);
+    await waitFor(() => expect(cover.isConnected).toBe(false));
+    expect(document.activeElement).toBe(frame);
+    expect(screen.queryByRole('status')).toBe(null);
   });
 });
 
