@@ -127,7 +127,7 @@ Status setup_app(Application& app, const StartPage& page) {
   spec.min_inner_size = kMainWindowMinSize;
   spec.icon = window_icon.value();
   spec.user_scripts = {page.integration_script};
-  spec.script_world = kScriptWorld;
+  spec.script_world = page.script_world;
   spec.controlled_by_automation = page.controlled_by_automation;
   Result<Window*> created = app.create_window(spec);
   if (!created.ok())

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "carried/resources.h"
 #include "features/tray/indicator_loader.h"
 #include "shell/application.h"
 
@@ -21,6 +22,9 @@ struct StartPage {
   // The page posts "started" to the program once it is up (the shell page does); a page that
   // does not say so is loaded again after a while.
   bool awaits_started_sign = true;
+  // Where the integration script runs: the program's own script world, apart from the page's
+  // scripts. Empty only for a test host that measures the script as a page would see it.
+  std::string script_world = kScriptWorld;
 };
 
 // The gateway's application page and the carried integration script.

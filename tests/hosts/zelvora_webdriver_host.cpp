@@ -8,7 +8,8 @@
 //
 // `--start-page=URL` opens URL instead of the gateway's page: the window's top document may then
 // show that page's origin (a benchmark's own server), which the program's page owner otherwise
-// refuses. Other arguments (the driver's own) are ignored.
+// refuses, and the integration script runs in the page's own world, where the benchmark's probe
+// times it. Other arguments (the driver's own) are ignored.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -76,6 +77,9 @@ class AutomationHost {
       page.url = self->start_url_;
       // Such a page is no shell page: it never says that it started.
       page.awaits_started_sign = false;
+      // The benchmark's probe times the script's passes from the page's own world, as it does
+      // in Chromium, where the script runs as a content script of the page's world.
+      page.script_world.clear();
     }
     Status set_up = zelvora::setup_app(self->app_, page);
     if (!set_up.ok()) {
