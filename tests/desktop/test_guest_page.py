@@ -189,10 +189,12 @@ class NoBorrowedInputTest(GuestPage, unittest.TestCase):
             return [(origin, what, data) for origin, what, data in self.agent.reports
                     if what in ("key", "nested-key", "nested-focus")]
         self.assertEqual(taken(), [])
-        # The user's own keys go where the user is, never to the nested frame that asked too.
-        self.press(window, "x", "y")
-        self.agent.wait_for(lambda _: len(taken()) >= 2, what="the user's keys")
-        self.assertEqual(taken(), [("agent", "key", {"trusted": True, "key": key})
+        # The user's own keys go where the user is, never to the nested frame that asked too:
+        # the first Tab, as the ready note says, takes the user into the agent's page.
+        self.press(window, "Tab", "x", "y")
+        typed = lambda: [report for report in taken() if report[2].get("key") != "Tab"]
+        self.agent.wait_for(lambda _: len(typed()) >= 2, what="the user's keys")
+        self.assertEqual(typed(), [("agent", "key", {"trusted": True, "key": key})
                                    for key in "xy"])
         self.assertEqual(self.program_windows(app), [window])
         self.assertEqual([path for path in files_under(self.home) if "hostile" in path], [])
