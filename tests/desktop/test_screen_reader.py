@@ -151,11 +151,14 @@ class ScreenReaderTest(StandSession, unittest.TestCase):
         self.press("Tab", "Tab", "Tab", "Tab")
         self.wait_for_focus(lambda node, _: node["name"] == PASSWORD_LABEL, "the password field")
         self.press("End", "x", "Return")
-        nodes = self.wait_for_tree(
-            lambda nodes: [node for node in nodes if node["role"] == "notification"],
-            "the error as an alert")
-        alerts = [node for node in nodes if node["role"] == "notification"]
-        self.assertEqual([(node["name"] or node["text"]).strip() for node in alerts], [REFUSED])
+        # The window's own announcer is a notification too, hidden and silent until the agent's
+        # page has something said: only notifications that say something count.
+        def alerts(nodes):
+            return [node for node in nodes if node["role"] == "notification" and
+                    (node["name"] or node["text"]).strip()]
+        nodes = self.wait_for_tree(alerts, "the error as an alert")
+        self.assertEqual([(node["name"] or node["text"]).strip() for node in alerts(nodes)],
+                         [REFUSED])
 
     def test_signed_in_and_the_account_panel_by_keyboard_alone(self):
         self.desktop.set_accessibility_status(True)
