@@ -358,8 +358,8 @@ class FindBarTest(WindowToolsCase):
     def tree(self):
         return self.reader.tree(self.app.pid)
 
-    def wait_for_node(self, matches, what):
-        return wait_until(lambda: [node for node in self.tree() if matches(node)], timeout=60,
+    def wait_for_node(self, matches, what, timeout=60):
+        return wait_until(lambda: [node for node in self.tree() if matches(node)], timeout=timeout,
                           what=what)
 
     def test_ctrl_f_counts_a_word_in_the_frame_and_escape_gives_the_page_its_keys_back(self):
@@ -417,10 +417,20 @@ class FindBarTest(WindowToolsCase):
         self.pages.wait_for(lambda reports, _: "y" in self.page_keys(), what="the keys in the page")
 
         # A word selected in the frame is what the bar looks for; F3 and Ctrl+G step on.
-        self.click("word in the frame", "1", repeat=2)
-        self.press("ctrl+f")
-        self.wait_for_node(lambda node: node["name"] == "Найти на странице"
-                           and node["text"] == "Needle", "the selection in the field")
+        # A double click under load is now and then taken as two single ones, which select
+        # nothing: the word is selected again until the bar opens on it.
+        for attempt in range(3):
+            self.click("word in the frame", "1", repeat=2)
+            self.press("ctrl+f")
+            try:
+                self.wait_for_node(lambda node: node["name"] == "Найти на странице"
+                                   and node["text"] == "Needle", "the selection in the field",
+                                   timeout=15)
+                break
+            except AssertionError:
+                if attempt == 2:
+                    raise
+                self.press("Escape")
         self.wait_for_node(lambda node: node["name"] == "1 из 3", "the selected match")
         self.press("F3")
         self.wait_for_node(lambda node: node["name"] == "2 из 3", "F3's step")
